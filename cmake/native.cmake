@@ -1,0 +1,14 @@
+# Native build: the setup logic's tests, and the shell tools' tests.
+find_package(GTest REQUIRED)
+
+add_executable(prumo_setup_tests
+    tests/setup/paths_test.cpp
+    tests/setup/profile_test.cpp
+    tests/setup/save_test.cpp
+    tests/setup/state_test.cpp
+)
+target_link_libraries(prumo_setup_tests PRIVATE prumo_setup GTest::gtest_main)
+target_compile_options(prumo_setup_tests PRIVATE ${PRUMO_WARNINGS})
+target_compile_definitions(prumo_setup_tests PRIVATE
+    PRUMO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+add_test(NAME setup COMMAND prumo_setup_tests)

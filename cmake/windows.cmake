@@ -1,0 +1,35 @@
+# Windows build (mingw-w64): the Win32 layer, Prumo.exe, and the tests that run under Wine.
+set(PRUMO_WIN32_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX
+                      -D_WIN32_WINNT=0x0601 -DWINVER=0x0601)
+set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
+
+add_library(prumo_win32 STATIC
+    src/win32/bundle.cpp
+    src/win32/files.cpp
+    src/win32/platform.cpp
+    src/win32/text.cpp
+)
+target_include_directories(prumo_win32 PUBLIC src)
+target_compile_options(prumo_win32 PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+target_compile_options(prumo_win32 PUBLIC -municode -DUNICODE -D_UNICODE)
+target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 shell32 user32)
+
+# GoogleTest from Debian's sources, built with the cross compiler.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(prumo_win32_tests tests/win32/adapters_test.cpp)
+target_link_libraries(prumo_win32_tests PRIVATE prumo_win32 gtest_main)
+target_compile_options(prumo_win32_tests PRIVATE ${PRUMO_WIN32_FLAGS})
+target_link_options(prumo_win32_tests PRIVATE -static -municode)
+add_dependencies(prumo_win32_tests openvpn_gui_standin)
+add_test(NAME win32 COMMAND prumo_win32_tests)
+set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>")
+
+# A stand-in for openvpn-gui.exe that records how it was started.
+add_executable(openvpn_gui_standin WIN32 tests/win32/openvpn_gui_standin.cpp)
+set_target_properties(openvpn_gui_standin PROPERTIES OUTPUT_NAME openvpn-gui)
+target_compile_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_FLAGS})
+target_link_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_LINK} -municode)

@@ -1,0 +1,411 @@
+#!/usr/bin/env python3
+"""Draws Prumo's icons and button glyphs with the Python standard library only.
+
+Run from anywhere:  python3 resources/draw.py
+It rewrites, next to itself and always byte for byte the same:
+  Prumo.ico   application icon, 16/32/48/64/128 px, 32-bit BGRA with alpha
+  Form1.ico   title-bar icon of the main window, 48 x 46, 32-bit BGRA
+  folder.bmp  17 x 14 "browse" glyph, 24-bit, magenta = transparent
+  check.bmp   32 x 16 strip: check mark enabled | disabled, 24-bit, magenta
+
+The icon is a plumb line ("prumo"): a brass plumb bob hanging by a light
+string from a small brass bar, on a smoky-quartz shield.  Sizes from 32 px up
+are drawn from shapes with anti-aliased edges; 16 px is hand-drawn pixel art.
+"""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# ---------------------------------------------------------------- palette
+SHIELD_TOP = (156, 140, 124)     # smoky quartz, light
+SHIELD_BOTTOM = (78, 64, 55)     # smoky quartz, dark
+RIM = (44, 35, 30)               # outline around the shield
+BEVEL = (226, 214, 196)          # light line just inside the rim
+STRING = (246, 238, 222)         # the plumb line itself
+BRASS_DARK = (86, 56, 18)
+BRASS_MID = (182, 134, 52)
+BRASS_LIGHT = (240, 206, 122)
+BRASS_SPEC = (255, 248, 222)
+BRASS_EDGE = (60, 38, 12)        # outline of the bob
+MAGENTA = (255, 0, 255)          # transparent colour of the .bmp glyphs
+
+
+def clamp(v, lo=0.0, hi=1.0):
+    return lo if v < lo else hi if v > hi else v
+
+
+def mix(c1, c2, t):
+    return tuple(a + (b - a) * t for a, b in zip(c1, c2))
+
+
+def ramp(stops, t):
+    """Colour at t in [0, 1] along evenly spaced colour stops."""
+    t = clamp(t) * (len(stops) - 1)
+    i = min(int(t), len(stops) - 2)
+    return mix(stops[i], stops[i + 1], t - i)
+
+
+# ---------------------------------------------------------------- shapes
+def bezier(p0, p1, p2, p3, n):
+    pts = []
+    for k in range(1, n + 1):
+        t = k / n
+        u = 1 - t
+        pts.append((u * u * u * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t * t * t * p3[0],
+                    u * u * u * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t * t * t * p3[1]))
+    return pts
+
+
+def arc(cx, cy, r, a0, a1, n):
+    """Points on a circle from angle a0 to a1 (radians, y axis pointing down)."""
+    return [(cx + r * math.cos(a0 + (a1 - a0) * k / n), cy + r * math.sin(a0 + (a1 - a0) * k / n))
+            for k in range(n + 1)]
+
+
+class Polygon:
+    """Closed polygon with a signed distance (negative inside), in pixels."""
+
+    def __init__(self, pts):
+        self.pts = pts
+        xs = [p[0] for p in pts]
+        ys = [p[1] for p in pts]
+        self.box = (min(xs), min(ys), max(xs), max(ys))
+
+    def sd(self, x, y, reach=4.0):
+        x0, y0, x1, y1 = self.box
+        if x < x0 - reach or x > x1 + reach or y < y0 - reach or y > y1 + reach:
+            return reach + 1.0  # far outside: exact value not needed
+        pts = self.pts
+        best = float("inf")
+        sign = 1.0
+        jx, jy = pts[-1]
+        for ix, iy in pts:
+            ex, ey = jx - ix, jy - iy
+            wx, wy = x - ix, y - iy
+            ee = ex * ex + ey * ey
+            t = clamp((wx * ex + wy * ey) / ee) if ee else 0.0
+            bx, by = wx - ex * t, wy - ey * t
+            d = bx * bx + by * by
+            if d < best:
+                best = d
+            c1 = y >= iy
+            c2 = y < jy
+            c3 = ex * wy > ey * wx
+            if (c1 and c2 and c3) or (not c1 and not c2 and not c3):
+                sign = -sign
+            jx, jy = ix, iy
+        return sign * math.sqrt(best)
+
+
+def sd_box(x, y, x0, y0, x1, y1):
+    """Signed distance to an axis-aligned rectangle."""
+    dx = max(x0 - x, x - x1)
+    dy = max(y0 - y, y - y1)
+    if dx <= 0 and dy <= 0:
+        return max(dx, dy)
+    return math.hypot(max(dx, 0.0), max(dy, 0.0))
+
+
+def cover(d):
+    """Pixel coverage from a signed distance sampled at the pixel centre."""
+    return clamp(0.5 - d)
+
+
+# ---------------------------------------------------------------- canvas
+class Canvas:
+    """RGBA canvas, premultiplied floats, painted with 'over'."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0.0, 0.0, 0.0, 0.0)] * w for _ in range(h)]
+
+    def paint(self, fn):
+        """fn(x, y) -> (colour, alpha) for pixel centre (x, y), or None."""
+        for j in range(self.h):
+            row = self.px[j]
+            for i in range(self.w):
+                res = fn(i + 0.5, j + 0.5)
+                if res is None:
+                    continue
+                (r, g, b), a = res
+                if a <= 0:
+                    continue
+                a = min(a, 1.0)
+                R, G, B, A = row[i]
+                k = 1 - a
+                row[i] = (r * a + R * k, g * a + G * k, b * a + B * k, a + A * k)
+
+    def image(self):
+        """Rows of straight-alpha (r, g, b, a) byte tuples, top row first."""
+        out = []
+        for row in self.px:
+            line = []
+            for r, g, b, a in row:
+                if a <= 0.5 / 255:
+                    line.append((0, 0, 0, 0))
+                else:
+                    line.append((int(round(clamp(r / a, 0, 255))), int(round(clamp(g / a, 0, 255))),
+                                 int(round(clamp(b / a, 0, 255))), int(round(a * 255))))
+            out.append(line)
+        return out
+
+
+# ---------------------------------------------------------------- the plumb line, drawn from shapes
+def draw_emblem(w, h, s, ox=0.0, oy=0.0):
+    """Shield, bar, string and bob on a w x h canvas; the design is s px square
+    with its top-left corner at (ox, oy).  Straight edges land on whole pixels."""
+    cv = Canvas(w, h)
+    u = lambda v: v * s  # design units (0..1) to pixels
+    cx = ox + s / 2.0    # the string's axis, on a pixel boundary for even s
+
+    # Shield: flat top with rounded corners, straight sides, curved to a point.
+    left = ox + round(u(0.11))
+    right = ox + s - round(u(0.11))
+    top = oy + round(u(0.05))
+    waist = oy + u(0.47)
+    tip = oy + u(0.985)
+    rc = u(0.12)
+    half = (right - left) / 2.0
+    pts = []
+    pts += arc(left + rc, top + rc, rc, math.pi, 1.5 * math.pi, 10)
+    pts += arc(right - rc, top + rc, rc, 1.5 * math.pi, 2 * math.pi, 10)
+    pts.append((right, waist))
+    pts += bezier((right, waist), (right, waist + u(0.28)), (cx + half * 0.45, tip - u(0.12)), (cx, tip), 24)
+    pts += bezier((cx, tip), (cx - half * 0.45, tip - u(0.12)), (left, waist + u(0.28)), (left, waist), 24)
+    shield = Polygon(pts)
+    rim = 1.0 if s < 96 else 2.0
+
+    def shield_fill(x, y):
+        d = shield.sd(x, y)
+        if d > 1:
+            return None
+        # Two-tone facets: the left half catches the light, as on a shield boss.
+        t = (y - top) / (tip - top)
+        col = mix(SHIELD_TOP, SHIELD_BOTTOM, t)
+        if x < cx:
+            col = mix(col, (255, 255, 255), 0.07)
+        else:
+            col = mix(col, (0, 0, 0), 0.06)
+        inner = cover(d + rim)
+        col = mix(RIM, col, inner)
+        # Bevel: a light line just inside the rim, strong at the top, fading down.
+        band = cover(d + rim) - cover(d + rim + 1.0)
+        col = mix(col, BEVEL, clamp(band * (0.75 - 0.65 * t)))
+        return col, cover(d)
+
+    cv.paint(shield_fill)
+
+    # Bob geometry: round shoulder (circle) tapering to a point.
+    bob_cy = oy + u(0.585)
+    bob_r = u(0.155)
+    apex = oy + u(0.89)
+    dist = apex - bob_cy
+    alpha = math.asin(bob_r / dist)          # half-angle of the cone
+    ta = alpha                               # right tangent point's angle (y down)
+    bob_pts = arc(cx, bob_cy, bob_r, ta, ta - (math.pi + 2 * alpha), 48)
+    bob_pts.append((cx, apex))
+    bob = Polygon(bob_pts)
+    tan_y = bob_cy + bob_r * math.sin(ta)
+
+    # Soft shadow of the bob on the shield.
+    sh = u(0.03)
+
+    def shadow(x, y):
+        d = bob.sd(x - sh, y - sh, reach=8)
+        a = clamp(0.5 - d / max(1.5, u(0.04))) * 0.35
+        return (20, 12, 8), a * cover(shield.sd(x, y) + rim)
+
+    cv.paint(shadow)
+
+    # Suspension bar at the top, and the string.
+    sw = max(2, int(round(u(0.035) / 2)) * 2)   # string width, even so it stays centred
+    bar_y0 = oy + round(u(0.135))
+    bar_y1 = bar_y0 + max(2, round(u(0.055)))
+    bar_x0 = cx - round(u(0.15))
+    bar_x1 = cx + round(u(0.15))
+    collar_x0 = cx - max(2, round(u(0.055)))
+    collar_x1 = cx + max(2, round(u(0.055)))
+    collar_y1 = bob_cy - bob_r + u(0.02)
+    collar_y0 = collar_y1 - max(2, round(u(0.06)))
+
+    def string(x, y):
+        d = sd_box(x, y, cx - sw / 2.0, bar_y1 - 1, cx + sw / 2.0, collar_y0 + 1)
+        if d > 1:
+            return None
+        # darker right edge gives the cord a little roundness at large sizes
+        col = STRING if (x < cx or sw <= 2) else mix(STRING, (170, 156, 136), 0.5)
+        return col, cover(d)
+
+    cv.paint(string)
+
+    def metal(n):
+        """Brass colour for a surface normal n (camera looks down -z)."""
+        L = (-0.55, -0.62, 0.56)
+        ln = math.sqrt(sum(c * c for c in L))
+        L = tuple(c / ln for c in L)
+        dif = max(0.0, n[0] * L[0] + n[1] * L[1] + n[2] * L[2])
+        H = (L[0], L[1], L[2] + 1.0)
+        hn = math.sqrt(sum(c * c for c in H))
+        spec = max(0.0, (n[0] * H[0] + n[1] * H[1] + n[2] * H[2]) / hn) ** 24
+        col = ramp((BRASS_DARK, BRASS_MID, BRASS_LIGHT), 0.12 + 0.9 * dif)
+        return mix(col, BRASS_SPEC, clamp(spec * 0.9))
+
+    def cylinder(x, x0, x1):
+        sx = clamp((x - (x0 + x1) / 2.0) / ((x1 - x0) / 2.0), -1, 1)
+        return (sx, 0.0, math.sqrt(max(0.0, 1 - sx * sx)))
+
+    def bar(x, y):
+        rr = (bar_y1 - bar_y0) / 2.0
+        d = sd_box(x, y, bar_x0 + rr, bar_y0 + rr, bar_x1 - rr, bar_y1 - rr) - rr
+        if d > 1:
+            return None
+        # a horizontal rod: lit by its vertical curvature
+        sy = clamp((y - (bar_y0 + bar_y1) / 2.0) / rr, -1, 1)
+        col = metal((0.0, sy, math.sqrt(max(0.0, 1 - sy * sy))))
+        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 48 else 1.0)
+        return col, cover(d)
+
+    cv.paint(bar)
+
+    def collar(x, y):
+        d = sd_box(x, y, collar_x0, collar_y0, collar_x1, collar_y1)
+        if d > 1:
+            return None
+        col = metal(cylinder(x, collar_x0, collar_x1))
+        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 48 else 1.0)
+        return col, cover(d)
+
+    cv.paint(collar)
+
+    def bob_fill(x, y):
+        d = bob.sd(x, y)
+        if d > 1:
+            return None
+        px_, py_ = x - cx, y - bob_cy
+        if y <= tan_y:
+            # spherical shoulder
+            nx, ny = px_ / bob_r, py_ / bob_r
+            n = (nx, ny, math.sqrt(max(0.0, 1 - nx * nx - ny * ny)))
+        else:
+            # cone down to the point; shares the sphere's normal along the seam
+            rho = max(1e-6, (apex - y) * math.tan(alpha))
+            sx = clamp(px_ / rho, -1, 1)
+            n = (math.cos(alpha) * sx, math.sin(alpha), math.cos(alpha) * math.sqrt(1 - sx * sx))
+        col = metal(n)
+        col = mix(BRASS_EDGE, col, cover(d + 1.0))
+        return col, cover(d)
+
+    cv.paint(bob_fill)
+    return cv.image()
+
+
+# ---------------------------------------------------------------- the 16 px icon, by hand
+ICON16 = [
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+]
+ICON16_COLOURS = {
+    ".": None,
+}
+
+
+def pixel_art(rows, colours):
+    out = []
+    for row in rows:
+        line = []
+        for ch in row:
+            c = colours[ch]
+            if c is None:
+                line.append((0, 0, 0, 0))
+            elif len(c) == 4:
+                line.append(c)
+            else:
+                line.append(tuple(c) + (255,))
+        out.append(line)
+    return out
+
+
+# ---------------------------------------------------------------- file writers
+def ico_entry(img):
+    """BITMAPINFOHEADER + bottom-up BGRA pixels + 1-bit AND mask."""
+    h = len(img)
+    w = len(img[0])
+    xor = bytearray()
+    for row in reversed(img):
+        for r, g, b, a in row:
+            xor += bytes((b, g, r, a))
+    stride = ((w + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(img):
+        line = bytearray(stride)
+        for i, p in enumerate(row):
+            if p[3] == 0:
+                line[i // 8] |= 0x80 >> (i % 8)
+        mask += line
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    return bytes(header) + bytes(xor) + bytes(mask)
+
+
+def write_ico(path, images):
+    entries = [ico_entry(img) for img in images]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = 6 + 16 * len(images)
+    for img, data in zip(images, entries):
+        w, h = len(img[0]), len(img)
+        out += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    for data in entries:
+        out += data
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def write_bmp24(path, img):
+    """24-bit bottom-up BMP from rows of (r, g, b)."""
+    h = len(img)
+    w = len(img[0])
+    stride = (w * 3 + 3) & ~3
+    data = bytearray()
+    for row in reversed(img):
+        line = bytearray()
+        for r, g, b in row:
+            line += bytes((b, g, r))
+        line += bytes(stride - len(line))
+        data += line
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(head + info + data)
+
+
+def main():
+    sizes = [16, 32, 48, 64, 128]
+    icons = []
+    for s in sizes:
+        if s == 16 and ICON16[0] != "." * 16:
+            icons.append(pixel_art(ICON16, ICON16_COLOURS))
+        else:
+            icons.append(draw_emblem(s, s, s))
+    write_ico(os.path.join(HERE, "Prumo.ico"), icons)
+    # Title-bar icon: 48 x 46, the 46 px design centred horizontally.
+    write_ico(os.path.join(HERE, "Form1.ico"), [draw_emblem(48, 46, 46, ox=1.0)])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,31 @@
+// Path rules the tool applies to the executable's path, as Windows counts and splits it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace prumo {
+
+class FileSystem;
+
+// Length in UTF-16 code units, the unit of Windows' path limits.
+std::size_t Utf16Length(std::string_view utf8);
+
+// The part after the last "\" or ":"; empty when the path ends in one.
+std::string_view FileNamePart(std::string_view path);
+
+// Everything up to and including the last "\" or ":", less one trailing "\".
+std::string_view FolderPart(std::string_view path);
+
+// Why a folder cannot be made absolute, or nullptr when it can be tried.
+const char* FolderProblem(std::string_view folder);
+
+// The parent of an absolute folder; empty for a drive root or a network share.
+std::string ParentFolder(std::string_view folder);
+
+// The installation root for an executable path: the parent of the executable's folder.
+// Throws SetupError when the folder is unusable.
+std::string RootOfExecutable(std::string_view executable, FileSystem& files);
+
+}  // namespace prumo

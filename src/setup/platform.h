@@ -1,0 +1,100 @@
+// The narrow interfaces through which the setup logic reaches the machine. The Windows
+// layer implements them with the real API; the tests use small in-memory fakes.
+// Paths and texts are UTF-8; error codes are the system's own (0 means success).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace prumo {
+
+using ErrorCode = std::uint32_t;
+
+// A system error: its code and the system's text for it, captured where it happened.
+struct SystemError {
+    ErrorCode code = 0;
+    std::string text;
+
+    explicit operator bool() const { return code != 0; }
+};
+
+// A file being written beside its target. Nothing on disk changes under the target's
+// name until Replace() succeeds; destroying it before that removes the half-made file.
+class PendingFile {
+public:
+    virtual ~PendingFile() = default;
+    virtual SystemError Write(std::string_view bytes) = 0;
+    // Flushes the data to the disk and closes the file.
+    virtual SystemError Finish() = 0;
+    // Moves the finished file over its target.
+    virtual SystemError Replace() = 0;
+};
+
+enum class Protection {
+    Inherited,   // the folder's normal permissions
+    PrivateKey,  // SYSTEM and Administrators full control, the running account read, nothing inherited
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // True when the path names an entry that is not a folder; a link counts only when its
+    // target opens for reading. Never fails.
+    virtual bool FileExists(const std::string& path) = 0;
+    // The folder made absolute against the current folder (of its drive).
+    virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
+    // Starts a new file that will replace `target`; on failure `file` stays empty.
+    virtual SystemError Create(const std::string& target, Protection protection,
+                               std::unique_ptr<PendingFile>& file) = 0;
+};
+
+class CredentialBundle {
+public:
+    virtual ~CredentialBundle() = default;
+    // The exact bytes of item 1 to 24, or nothing when the bundle lacks it.
+    virtual std::optional<std::string> Read(int item) = 0;
+};
+
+class Registry {
+public:
+    virtual ~Registry() = default;
+    enum class Failure { None, CreateKey, SetValue };
+    // Sets a REG_SZ value under HKEY_CURRENT_USER\<key>, creating the key if needed.
+    virtual Failure SetCurrentUserString(const std::string& key, const std::string& name,
+                                         const std::string& data) = 0;
+};
+
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Starts the program with its default action, shown normally, not waited for.
+    virtual SystemError Launch(const std::string& executable, const std::string& parameters) = 0;
+};
+
+class Pause {
+public:
+    virtual ~Pause() = default;
+    virtual void Sleep(unsigned milliseconds) = 0;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // A modal box owned by the main window, with an OK button; returns when it is closed.
+    virtual void Show(const std::string& text, const std::string& caption, unsigned flags) = 0;
+};
+
+// Everything a save touches.
+struct Platform {
+    FileSystem& files;
+    CredentialBundle& bundle;
+    Registry& registry;
+    Launcher& launcher;
+    Pause& pause;
+    MessageBoxes& messages;
+};
+
+}  // namespace prumo

@@ -1,0 +1,116 @@
+#include "state.h"
+
+#include <string_view>
+
+#include "paths.h"
+#include "platform.h"
+#include "texts.h"
+
+namespace prumo {
+namespace {
+
+std::string_view TrimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole number from 1 to 65535 in ASCII digits. Anything else could smuggle arguments or
+// directives into the profile.
+bool IsValidPort(std::string_view text)
+{
+    text = TrimSpaces(text);
+    if (text.empty())
+        return false;
+    unsigned long value = 0;
+    for (char c : text) {
+        if (!IsAsciiDigit(c))
+            return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 65535)
+            return false;
+    }
+    return value >= 1;
+}
+
+// A host name, an IPv4 or an IPv6 literal: letters, digits and . - _ : only.
+bool IsValidAddress(std::string_view text)
+{
+    text = TrimSpaces(text);
+    if (text.empty() || text.size() > 253)
+        return false;
+    for (char c : text) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !IsAsciiDigit(c) && c != '.' && c != '-' && c != '_' && c != ':')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DetectDefaultInstallation(SetupState& state, FileSystem& files)
+{
+    state.s_caminho_conf.clear();
+    state.s_idCliente.clear();
+    if (!files.FileExists(texts::kDefaultExecutable))
+        return;
+    state.edCaminhoExe = texts::kDefaultExecutable;
+    state.browseEnabled = false;
+    state.s_caminho_conf = texts::kDefaultRoot;
+}
+
+void ChooseRole(SetupState& state, std::optional<std::size_t> clicked)
+{
+    if (clicked && *clicked < kRoleOptions.size())
+        state.checked = clicked;
+    if (state.ServerChecked()) {
+        state.addressVisible = false;
+        return;
+    }
+    state.addressVisible = true;
+    if (clicked && *clicked != kServerOption && *clicked < kRoleOptions.size()) {
+        const RoleOption& option = kRoleOptions[*clicked];
+        state.i_tag = option.tag;
+        state.s_idCliente = AsciiLower(option.caption);
+    }
+}
+
+void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& files)
+{
+    state.edCaminhoExe = chosen;
+    state.s_caminho_conf = RootOfExecutable(state.edCaminhoExe, files);
+}
+
+const char* SaveProblem(const SetupState& state)
+{
+    const bool filled = !state.edCaminhoExe.empty() && !state.edPorta.empty() &&
+                        (state.ServerChecked() || (!state.edIP.empty() && !state.s_idCliente.empty()));
+    if (!filled)
+        return texts::kFillEverything;
+    if (FileNamePart(state.edCaminhoExe) != texts::kExecutableName)
+        return texts::kWrongExecutable;
+    if (!IsValidPort(state.edPorta))
+        return texts::kBadPort;
+    if (!state.ServerChecked() && !IsValidAddress(state.edIP))
+        return texts::kBadAddress;
+    return nullptr;
+}
+
+std::optional<Role> ValidateForSave(const SetupState& state, MessageBoxes& messages)
+{
+    if (const char* problem = SaveProblem(state)) {
+        messages.Show(problem, texts::kAttention, texts::kWarningBox);
+        return std::nullopt;
+    }
+    if (state.ServerChecked())
+        return Role{true, {}, 0};
+    return Role{false, state.s_idCliente, state.i_tag};
+}
+
+}  // namespace prumo

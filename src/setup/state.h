@@ -1,0 +1,57 @@
+// The setup state: what the main window knows about the installation being prepared.
+// The window owns one; its controls show the fields named after them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "roles.h"
+
+namespace prumo {
+
+class FileSystem;
+class MessageBoxes;
+
+struct SetupState {
+    // Contents of the window's edits.
+    std::string edCaminhoExe;
+    std::string edIP;
+    std::string edPorta = "8899";
+
+    // Which option of the role group is checked, as an index into kRoleOptions.
+    std::optional<std::size_t> checked;
+
+    std::string s_caminho_conf;  // installation root, holding bin and config
+    std::string s_idCliente;     // lower-cased caption of the last client clicked
+    std::string arqtemp;         // full path of the credential file being written
+    std::int32_t i_tag = 0;      // tag of the last client clicked
+
+    // What the window shows, derived by the operations below.
+    bool addressVisible = false;  // Label2 and edIP
+    bool browseEnabled = true;    // SpeedButton1
+
+    bool ServerChecked() const { return checked == kServerOption; }
+};
+
+// Run once when the window is created: picks up OpenVPN GUI at its default place.
+void DetectDefaultInstallation(SetupState& state, FileSystem& files);
+
+// Run on every click in the role group; `clicked` is the option clicked, or nothing for a
+// click on the group's own background.
+void ChooseRole(SetupState& state, std::optional<std::size_t> clicked);
+
+// Run when the open-file dialog was confirmed with `chosen`. The executable path shows the
+// new file even when the root cannot be derived from it (SetupError); the root then keeps
+// its earlier value.
+void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& files);
+
+// The first rule the state breaks for a save, as the warning to show, or nullptr.
+const char* SaveProblem(const SetupState& state);
+
+// Checks the state before a save; shows the warning of a broken rule and returns nothing,
+// or returns the role to save.
+std::optional<Role> ValidateForSave(const SetupState& state, MessageBoxes& messages);
+
+}  // namespace prumo

@@ -1,0 +1,156 @@
+// In-memory stand-ins for the machine, recording what the setup logic does to it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "setup/platform.h"
+
+namespace prumo::testing {
+
+// One place where a fault can be injected, named as the journal names the operation:
+// "create <path>", "write <path>", "finish <path>", "replace <path>", "registry", "launch".
+struct Fault {
+    std::string operation;
+    SystemError error;
+    int occurrence = 1;  // the n-th time the operation happens
+};
+
+class FakeMachine : public FileSystem,
+                    public CredentialBundle,
+                    public Registry,
+                    public Launcher,
+                    public Pause,
+                    public MessageBoxes {
+public:
+    // What exists.
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+    std::set<std::string> readOnly;
+    std::map<std::string, Protection> protection;
+    std::map<int, std::string> items;
+    std::map<char, std::string> currentFolders{{'C', "C:\\"}, {'D', "D:\\"}};
+    std::map<std::string, std::string> registry;  // "key\name" -> data
+    std::map<std::string, std::string> temporaries;
+
+    // What happened, in order.
+    std::vector<std::string> journal;
+    struct Shown { std::string text, caption; unsigned flags; };
+    std::vector<Shown> shown;
+
+    std::optional<Fault> fault;
+    Registry::Failure registryFailure = Registry::Failure::None;
+
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this}; }
+
+    bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+
+    SystemError FullFolderPath(const std::string& folder, std::string& full) override
+    {
+        if (folder.size() >= 2 && folder[1] == ':' && (folder.size() == 2 || folder[2] != '\\')) {
+            const std::string current = currentFolders.at(folder[0]);
+            const std::string rest = folder.substr(2);
+            full = rest.empty() ? current : current + (current.back() == '\\' ? "" : "\\") + rest;
+        } else {
+            full = folder;
+        }
+        return {};
+    }
+
+    SystemError Create(const std::string& target, Protection kind, std::unique_ptr<PendingFile>& file) override
+    {
+        if (SystemError error = Happen("create " + target))
+            return error;
+        const std::string folder = target.substr(0, target.rfind('\\'));
+        if (!folders.count(folder))
+            return {3, "The system cannot find the path specified."};
+        if (readOnly.count(target))
+            return {5, "Access is denied."};
+        const std::string temporary = target + ".tmp";
+        temporaries[temporary];
+        file = std::make_unique<Pending>(*this, target, temporary, kind);
+        return {};
+    }
+
+    std::optional<std::string> Read(int item) override
+    {
+        journal.push_back("read " + std::to_string(item));
+        const auto found = items.find(item);
+        if (found == items.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    Registry::Failure SetCurrentUserString(const std::string& key, const std::string& name,
+                                           const std::string& data) override
+    {
+        journal.push_back("registry " + data);
+        if (registryFailure == Registry::Failure::None)
+            registry[key + "\\" + name] = data;
+        return registryFailure;
+    }
+
+    SystemError Launch(const std::string& executable, const std::string& parameters) override
+    {
+        if (SystemError error = Happen("launch"))
+            return error;
+        journal.back() = "launch " + executable + "|" + parameters;
+        return {};
+    }
+
+    void Sleep(unsigned milliseconds) override { journal.push_back("sleep " + std::to_string(milliseconds)); }
+
+    void Show(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        journal.push_back("message " + text);
+        shown.push_back({text, caption, flags});
+    }
+
+private:
+    SystemError Happen(const std::string& operation)
+    {
+        journal.push_back(operation);
+        if (fault && fault->operation == operation && --fault->occurrence == 0)
+            return fault->error;
+        return {};
+    }
+
+    class Pending : public PendingFile {
+    public:
+        Pending(FakeMachine& machine, std::string target, std::string temporary, Protection kind)
+            : machine_(machine), target_(std::move(target)), temporary_(std::move(temporary)), kind_(kind)
+        {
+        }
+        ~Pending() override { machine_.temporaries.erase(temporary_); }
+
+        SystemError Write(std::string_view bytes) override
+        {
+            if (SystemError error = machine_.Happen("write " + target_))
+                return error;
+            machine_.temporaries[temporary_] += bytes;
+            return {};
+        }
+        SystemError Finish() override { return machine_.Happen("finish " + target_); }
+        SystemError Replace() override
+        {
+            if (SystemError error = machine_.Happen("replace " + target_))
+                return error;
+            if (machine_.readOnly.count(target_))
+                return {5, "Access is denied."};
+            machine_.files[target_] = machine_.temporaries[temporary_];
+            machine_.protection[target_] = kind_;
+            return {};
+        }
+
+    private:
+        FakeMachine& machine_;
+        std::string target_, temporary_;
+        Protection kind_;
+    };
+};
+
+}  // namespace prumo::testing
