@@ -1,5 +1,5 @@
 # Windows build (mingw-w64): the Win32 layer, Prumo.exe, and the tests that run under Wine.
-set(PRUMO_WIN32_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX
+set(PRUMO_WIN32_FLAGS -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX
                       -D_WIN32_WINNT=0x0601 -DWINVER=0x0601)
 set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 
@@ -11,7 +11,6 @@ add_library(prumo_win32 STATIC
 )
 target_include_directories(prumo_win32 PUBLIC src)
 target_compile_options(prumo_win32 PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
-target_compile_options(prumo_win32 PUBLIC -municode -DUNICODE -D_UNICODE)
 target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 shell32 user32)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
@@ -23,7 +22,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_executable(prumo_win32_tests tests/win32/adapters_test.cpp)
 target_link_libraries(prumo_win32_tests PRIVATE prumo_win32 gtest_main)
 target_compile_options(prumo_win32_tests PRIVATE ${PRUMO_WIN32_FLAGS})
-target_link_options(prumo_win32_tests PRIVATE -static -municode)
+target_link_options(prumo_win32_tests PRIVATE -static)
 add_dependencies(prumo_win32_tests openvpn_gui_standin)
 add_test(NAME win32 COMMAND prumo_win32_tests)
 set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>")

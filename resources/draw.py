@@ -197,6 +197,28 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
 
     cv.paint(shield_fill)
 
+    # Faint network behind the plumb line (only where there is room for it).
+    if s >= 48:
+        nodes = [(0.25, 0.33), (0.29, 0.68), (0.75, 0.33), (0.71, 0.68)]
+        nodes = [(ox + u(a), oy + u(b)) for a, b in nodes]
+        links = [(nodes[0], nodes[1]), (nodes[2], nodes[3]), (nodes[1], nodes[3]),
+                 (nodes[0], (cx - u(0.15), oy + u(0.16))), (nodes[2], (cx + u(0.15), oy + u(0.16)))]
+        lw = max(0.5, u(0.008))
+        nr = max(1.2, u(0.022))
+
+        def seg_dist(x, y, a, b):
+            ex, ey = b[0] - a[0], b[1] - a[1]
+            t = clamp(((x - a[0]) * ex + (y - a[1]) * ey) / (ex * ex + ey * ey))
+            return math.hypot(x - a[0] - ex * t, y - a[1] - ey * t)
+
+        def network(x, y):
+            dl = min(seg_dist(x, y, a, b) for a, b in links) - lw
+            dn = min(math.hypot(x - a, y - b) for a, b in nodes) - nr
+            a = max(cover(dl) * 0.16, cover(dn) * 0.40)
+            return BEVEL, a * cover(shield.sd(x, y) + rim + 1)
+
+        cv.paint(network)
+
     # Bob geometry: round shoulder (circle) tapering to a point.
     bob_cy = oy + u(0.585)
     bob_r = u(0.155)
@@ -302,26 +324,46 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
 
 
 # ---------------------------------------------------------------- the 16 px icon, by hand
+# Same picture with fewer parts: rim, bar, a 2 px string, and a drop-shaped
+# bob lit from the upper left.  The shield is a little darker than at the
+# larger sizes so the brass stands out.
 ICON16 = [
     "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
+    ".KKKKKKKKKKKKKK.",
+    ".KbbbMYYYYMbbbK.",
+    ".KbAAAAWWBBBBdK.",
+    ".KbAAAAWWBBBBdK.",
+    ".KbAAAAYNBBBBdK.",
+    ".KbAArYYMNsBBdK.",
+    ".KbArYHYMMNsBdK.",
+    ".KbAYYYMMMMNBdK.",
+    ".KbAtYYMMMNuBdK.",
+    ".kKCCYYMMMNDDKk.",
+    "..KCCtYMMNuDDK..",
+    "..kKCCtMNuDDKk..",
+    "...kKCCMNDDKk...",
+    "....kKKCDKKk....",
+    "......kKKk......",
 ]
 ICON16_COLOURS = {
     ".": None,
+    "K": RIM,
+    "k": RIM + (110,),           # half-covered rim pixel on the curved bottom
+    "b": (182, 168, 152),        # bevel, top and left
+    "d": (88, 76, 67),           # shade, right
+    "A": (124, 110, 97),         # shield, left half
+    "B": (104, 91, 80),          # shield, right half
+    "C": (98, 85, 75),           # shield, lower left
+    "D": (82, 70, 62),           # shield, lower right
+    "W": STRING,
+    "H": BRASS_SPEC,
+    "Y": BRASS_LIGHT,
+    "M": BRASS_MID,
+    "N": (140, 98, 36),          # brass in shade
+    "r": (190, 160, 100),        # brass edge on the lit side, blended into the shield
+    "t": (176, 148, 96),
+    "s": (120, 88, 44),          # brass edge on the shaded side
+    "u": (112, 86, 52),
 }
 
 
@@ -398,7 +440,7 @@ def main():
     sizes = [16, 32, 48, 64, 128]
     icons = []
     for s in sizes:
-        if s == 16 and ICON16[0] != "." * 16:
+        if s == 16:
             icons.append(pixel_art(ICON16, ICON16_COLOURS))
         else:
             icons.append(draw_emblem(s, s, s))

@@ -156,7 +156,7 @@ run_table() {
     error_case "missing key of chosen role"  no-cliente3-key  absent  'private/cliente3\.key'   @PKI @OUT cliente3
     error_case "missing dh for servidor"     no-dh            absent  'dh\.pem'                 @PKI @OUT servidor
     error_case "missing PKI folder"          none             absent  'nao-existe'              @PKI/nao-existe @OUT
-    error_case "non-empty dest refused"      none             full    'vazia'                   @PKI @OUT
+    error_case "non-empty dest refused"      none             full    'nao esta vazia'          @PKI @OUT
     error_case "unknown role cliente11"      none             absent  'uso:'                    @PKI @OUT cliente11
     error_case "unknown role cliente0"       none             absent  'uso:'                    @PKI @OUT cliente0
     error_case "unknown role Servidor"       none             absent  'uso:'                    @PKI @OUT Servidor

@@ -1,0 +1,54 @@
+#include "bundle.h"
+
+#include <windows.h>
+
+#include "handles.h"
+#include "setup/errors.h"
+#include "text.h"
+
+namespace prumo::win32 {
+
+std::wstring BundleFolder()
+{
+    wchar_t value[MAX_PATH * 4];
+    const DWORD length = GetEnvironmentVariableW(kBundleVariable, value, ARRAYSIZE(value));
+    if (length > 0 && length < ARRAYSIZE(value))
+        return std::wstring(value, length);
+
+    std::wstring module(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+        if (got < module.size()) {
+            module.resize(got);
+            break;
+        }
+        module.resize(module.size() * 2);
+    }
+    return module.substr(0, module.find_last_of(L'\\') + 1) + L"credenciais";
+}
+
+std::optional<std::string> FolderBundle::Read(int item)
+{
+    const std::wstring path = folder_ + L"\\" + std::to_wstring(item) + L".pem";
+    const UniqueHandle file = OwnFile(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        throw SetupError("Cannot open file \"" + Narrow(path) + "\". " + WithoutTrailingStops(ErrorText(code)));
+    }
+
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
+            throw SetupError("Stream read error");
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+    }
+}
+
+}  // namespace prumo::win32

@@ -1,0 +1,28 @@
+// The credential bundle of an installation: a folder with one file per item, 1.pem to
+// 24.pem. It is the folder "credenciais" beside Prumo.exe, or the folder named by the
+// environment variable PRUMO_CREDENCIAIS when that is set and not empty.
+#pragma once
+
+#include <string>
+
+#include "setup/platform.h"
+
+namespace prumo::win32 {
+
+inline constexpr wchar_t kBundleVariable[] = L"PRUMO_CREDENCIAIS";
+
+// Where this installation keeps its bundle.
+std::wstring BundleFolder();
+
+class FolderBundle : public CredentialBundle {
+public:
+    explicit FolderBundle(std::wstring folder) : folder_(std::move(folder)) {}
+    // Nothing for an item the folder lacks; throws SetupError for one that is there but
+    // cannot be read.
+    std::optional<std::string> Read(int item) override;
+
+private:
+    std::wstring folder_;
+};
+
+}  // namespace prumo::win32

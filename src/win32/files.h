@@ -1,0 +1,25 @@
+// Files on the real file system: the existence test, absolute folders, and new files that
+// replace their targets only once complete.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "setup/platform.h"
+
+namespace prumo::win32 {
+
+class Win32FileSystem : public FileSystem {
+public:
+    bool FileExists(const std::string& path) override;
+    SystemError FullFolderPath(const std::string& folder, std::string& full) override;
+    SystemError Create(const std::string& target, Protection protection,
+                       std::unique_ptr<PendingFile>& file) override;
+};
+
+// The security descriptor of a private key file, in SDDL: protected (nothing inherited),
+// full control for SYSTEM and Administrators, read for the account running the tool.
+std::wstring PrivateKeySddl();
+
+}  // namespace prumo::win32

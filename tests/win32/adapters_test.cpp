@@ -1,0 +1,441 @@
+// The Win32 layer against the real API (under Wine in a scratch folder and the project's
+// own prefix).
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "scratch.h"
+#include "setup/errors.h"
+#include "setup/paths.h"
+#include "setup/profile.h"
+#include "setup/save.h"
+#include "win32/bundle.h"
+#include "win32/files.h"
+#include "win32/handles.h"
+#include "win32/platform.h"
+#include "win32/text.h"
+
+namespace prumo::win32 {
+namespace {
+
+using prumo::testing::Names;
+using prumo::testing::ReadWhole;
+using prumo::testing::ScratchFolder;
+using prumo::testing::WriteWhole;
+
+TEST(FileExists, IsTrueForFilesOnly)
+{
+    ScratchFolder scratch;
+    Win32FileSystem files;
+    ASSERT_TRUE(WriteWhole(scratch / L"openvpn-gui.exe", "MZ"));
+    ASSERT_TRUE(CreateDirectoryW((scratch / L"folder.exe").c_str(), nullptr));
+    EXPECT_TRUE(files.FileExists(Narrow(scratch / L"openvpn-gui.exe")));
+    EXPECT_FALSE(files.FileExists(Narrow(scratch / L"folder.exe")));
+    EXPECT_FALSE(files.FileExists(Narrow(scratch / L"absent.exe")));
+    EXPECT_FALSE(files.FileExists(Narrow(scratch / L"no\\such\\folder\\x.exe")));
+    EXPECT_FALSE(files.FileExists(""));
+}
+
+TEST(FullFolderPath, RootsComeFromTheCurrentFolderOfTheDrive)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreateDirectoryW((scratch / L"bin").c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW((scratch / L"bin").c_str()));
+    Win32FileSystem files;
+    const std::string drive = Narrow(scratch.path().substr(0, 2));  // "C:"
+    EXPECT_EQ(Narrow(scratch.path()), RootOfExecutable(drive + "openvpn-gui.exe", files));
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
+    EXPECT_EQ(Narrow(scratch.path()), RootOfExecutable("bin\\openvpn-gui.exe", files));
+    // "C:\openvpn-gui.exe" has the folder "C:", the current folder of the drive: the one the
+    // dialog was just browsing, the root.
+    ASSERT_TRUE(SetCurrentDirectoryW(Widen(drive + "\\").c_str()));
+    EXPECT_EQ("", RootOfExecutable(drive + "\\openvpn-gui.exe", files));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
+}
+
+struct PendingFileTest : ::testing::Test {
+    ScratchFolder scratch;
+    Win32FileSystem files;
+    std::wstring target = scratch / L"ca.crt";
+
+    std::unique_ptr<PendingFile> Start(Protection protection = Protection::Inherited)
+    {
+        std::unique_ptr<PendingFile> file;
+        const SystemError error = files.Create(Narrow(target), protection, file);
+        EXPECT_FALSE(error) << error.text;
+        return file;
+    }
+};
+
+TEST_F(PendingFileTest, ReplacesTheTargetOnlyWhenComplete)
+{
+    ASSERT_TRUE(WriteWhole(target, "old"));
+    auto file = Start();
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Write("new\nbytes\n"));
+    EXPECT_EQ("old", ReadWhole(target));
+    EXPECT_FALSE(file->Finish());
+    EXPECT_EQ("old", ReadWhole(target));
+    EXPECT_FALSE(file->Replace());
+    file.reset();
+    EXPECT_EQ("new\nbytes\n", ReadWhole(target));
+    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+}
+
+TEST_F(PendingFileTest, DroppedUnfinishedLeavesTheTargetAndNoTrace)
+{
+    ASSERT_TRUE(WriteWhole(target, "old"));
+    auto file = Start();
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Write("half"));
+    EXPECT_EQ(2u, Names(scratch.path()).size());  // the target and the new file beside it
+    file.reset();
+    EXPECT_EQ("old", ReadWhole(target));
+    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+}
+
+TEST_F(PendingFileTest, CreatesATargetThatDidNotExist)
+{
+    auto file = Start();
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Write(""));
+    EXPECT_FALSE(file->Finish());
+    EXPECT_FALSE(file->Replace());
+    EXPECT_EQ("", ReadWhole(target));
+}
+
+// Windows refuses to replace a read-only file; the layer states that rule itself, since
+// Wine running as root lets it through.
+TEST_F(PendingFileTest, RefusesAReadOnlyTarget)
+{
+    ASSERT_TRUE(WriteWhole(target, "old"));
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::unique_ptr<PendingFile> file;
+    EXPECT_EQ(ERROR_ACCESS_DENIED, files.Create(Narrow(target), Protection::Inherited, file).code);
+    EXPECT_FALSE(file);
+
+    // Made read-only while the new file was being written.
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    file = Start();
+    ASSERT_TRUE(file);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(file->Write("new"));
+    EXPECT_FALSE(file->Finish());
+    const SystemError error = file->Replace();
+    EXPECT_EQ(ERROR_ACCESS_DENIED, error.code);
+    EXPECT_FALSE(error.text.empty());
+    file.reset();
+    EXPECT_EQ("old", ReadWhole(target));
+    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+}
+
+TEST_F(PendingFileTest, FailsInAMissingFolder)
+{
+    std::unique_ptr<PendingFile> file;
+    const SystemError error = files.Create(Narrow(scratch / L"config\\ca.crt"), Protection::Inherited, file);
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, error.code);
+    EXPECT_FALSE(file);
+}
+
+// The key's descriptor: protected, SYSTEM and Administrators full control, the running
+// account read. Wine does not keep a DACL given at creation, so the file's own is checked
+// only where the system kept it; the descriptor the layer builds is checked always.
+TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl().c_str(), SDDL_REVISION_1, &raw,
+                                                                     nullptr));
+    const UniqueLocal<void> built(raw);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(raw, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+    ASSERT_EQ(3, dacl->AceCount);
+    const WELL_KNOWN_SID_TYPE expected[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid};
+    for (DWORD i = 0; i < 3; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
+        EXPECT_EQ(0, allowed->Header.AceFlags & INHERITED_ACE);
+        const PSID sid = &allowed->SidStart;
+        if (i < 2) {
+            EXPECT_TRUE(IsWellKnownSid(sid, expected[i])) << i;
+            EXPECT_EQ(FILE_ALL_ACCESS, allowed->Mask) << i;
+        } else {
+            EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid));
+            EXPECT_FALSE(IsWellKnownSid(sid, WinBuiltinUsersSid));
+            EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
+        }
+    }
+
+    target = scratch / L"server.key";
+    auto file = Start(Protection::PrivateKey);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Write("key"));
+    EXPECT_FALSE(file->Finish());
+    EXPECT_FALSE(file->Replace());
+    PSECURITY_DESCRIPTOR kept = nullptr;
+    PACL keptDacl = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                                   nullptr, &keptDacl, nullptr, &kept));
+    const UniqueLocal<void> keptOwner(kept);
+    SECURITY_DESCRIPTOR_CONTROL keptControl = 0;
+    GetSecurityDescriptorControl(kept, &keptControl, &revision);
+    if (keptControl & SE_DACL_PROTECTED)
+        EXPECT_EQ(3, keptDacl->AceCount);
+    else
+        GTEST_LOG_(INFO) << "this system did not keep the descriptor given at creation (Wine)";
+}
+
+TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
+{
+    const std::wstring key = L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\Run";
+    const std::string keyUtf8 = Narrow(key);
+    Win32Registry registry;
+    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "Other", "stays"));
+    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
+    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
+
+    wchar_t data[256];
+    DWORD size = sizeof(data), type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"OpenVPN", RRF_RT_ANY, &type, data, &size));
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+    EXPECT_EQ(std::wstring(L"\"C:\\b\\x.exe\" --c"), data);
+    EXPECT_EQ((wcslen(data) + 1) * sizeof(wchar_t), size);
+    size = sizeof(data);
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Other", RRF_RT_REG_SZ, nullptr, data, &size));
+    EXPECT_EQ(std::wstring(L"stays"), data);
+    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId())).c_str());
+}
+
+TEST(Registry, ReportsAKeyThatCannotBeCreated)
+{
+    Win32Registry registry;
+    // A key path cannot start with a backslash.
+    EXPECT_EQ(Registry::Failure::CreateKey, registry.SetCurrentUserString("\\Bad\\Key", "OpenVPN", "x"));
+}
+
+TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
+{
+    const std::string text = ErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE('\n', text.back());
+    EXPECT_NE('\r', text.back());
+}
+
+TEST(Bundle, ReadsItemsAsExactBytesFromTheConfiguredFolder)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(WriteWhole(scratch / L"7.pem", std::string("-----BEGIN-----\nab\r\n\0z", 23)));
+    ASSERT_TRUE(WriteWhole(scratch / L"8.pem", ""));
+    FolderBundle bundle(scratch.path());
+    EXPECT_EQ(std::string("-----BEGIN-----\nab\r\n\0z", 23), bundle.Read(7));
+    EXPECT_EQ("", bundle.Read(8));
+    EXPECT_FALSE(bundle.Read(9).has_value());
+    EXPECT_FALSE(FolderBundle(scratch / L"absent").Read(1).has_value());
+}
+
+TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)
+{
+    SetEnvironmentVariableW(kBundleVariable, L"D:\\site\\bundle");
+    EXPECT_EQ(L"D:\\site\\bundle", BundleFolder());
+    SetEnvironmentVariableW(kBundleVariable, L"");
+    wchar_t module[MAX_PATH];
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring expected(module);
+    expected = expected.substr(0, expected.find_last_of(L'\\')) + L"\\credenciais";
+    EXPECT_EQ(expected, BundleFolder());
+    SetEnvironmentVariableW(kBundleVariable, nullptr);
+    EXPECT_EQ(expected, BundleFolder());
+}
+
+// The stand-in OpenVPN GUI built beside these tests, copied into a scratch installation.
+struct Installation {
+    ScratchFolder root;
+    std::wstring exe = root / L"bin\\openvpn-gui.exe";
+    std::wstring launches = root / L"bin\\launches.txt";
+
+    Installation()
+    {
+        CreateDirectoryW((root / L"bin").c_str(), nullptr);
+        CreateDirectoryW((root / L"config").c_str(), nullptr);
+        const char* standin = std::getenv("PRUMO_STANDIN");
+        EXPECT_TRUE(standin) << "PRUMO_STANDIN names the stand-in openvpn-gui.exe";
+        if (standin)
+            EXPECT_TRUE(CopyFileW(prumo::testing::FromHostPath(standin).c_str(), exe.c_str(), FALSE));
+        SetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", L"1");
+    }
+
+    // The stand-in's record of its first start, waiting a while for it to appear.
+    std::string FirstLaunch() const
+    {
+        for (int i = 0; i < 200; ++i) {
+            const std::string record = ReadWhole(launches);
+            if (record != "<missing>" && !record.empty() && record.back() == '\n')
+                return record;
+            Sleep(50);
+        }
+        return "<none>";
+    }
+};
+
+TEST(Launcher, StartsTheProgramWithItsParametersInTheCurrentFolder)
+{
+    Installation installation;
+    ScratchFolder folder;
+    SetCurrentDirectoryW(folder.path().c_str());
+    Win32Launcher launcher;
+    EXPECT_FALSE(launcher.Launch(Narrow(installation.exe), " --connect server.ovpn"));
+    const std::string record = installation.FirstLaunch();
+    EXPECT_NE(std::string::npos, record.find(" --connect server.ovpn\t")) << record;
+    EXPECT_TRUE(record.ends_with("\t" + Narrow(folder.path()) + "\n")) << record;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
+}
+
+TEST(Launcher, ReportsAProgramThatIsNotThere)
+{
+    ScratchFolder scratch;
+    Win32Launcher launcher;
+    const SystemError error = launcher.Launch(Narrow(scratch / L"openvpn-gui.exe"), " --connect server.ovpn");
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, error.code);
+    EXPECT_FALSE(error.text.empty());
+}
+
+// The whole save with the real layer: an installation in a scratch folder, a small bundle.
+struct RealSave : ::testing::Test {
+    Installation installation;
+    ScratchFolder bundleFolder;
+    Win32FileSystem files;
+    FolderBundle bundle{bundleFolder.path()};
+    Win32Registry registry;
+    Win32Launcher launcher;
+    Win32Pause pause;
+    struct Recorder : MessageBoxes {
+        std::vector<std::string> shown;
+        void Show(const std::string& text, const std::string&, unsigned) override { shown.push_back(text); }
+    } messages;
+    Platform platform{files, bundle, registry, launcher, pause, messages};
+    SetupState state;
+
+    void SetUp() override
+    {
+        for (int item = 1; item <= 24; ++item) {
+            WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
+                       "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");
+        }
+        state.edCaminhoExe = Narrow(installation.exe);
+        state.s_caminho_conf = Narrow(installation.root.path());
+    }
+
+    std::string Config(const std::wstring& name) const { return ReadWhole(installation.root / (L"config\\" + name)); }
+    std::string Item(int item) const { return ReadWhole(bundleFolder / (std::to_wstring(item) + L".pem")); }
+
+    static std::wstring RunValue()
+    {
+        wchar_t data[1024];
+        DWORD size = sizeof(data);
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"OpenVPN",
+                         RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+            return L"<none>";
+        return data;
+    }
+};
+
+TEST_F(RealSave, ServerWritesEveryFileTheRunValueAndLaunches)
+{
+    ChooseRole(state, kServerOption);
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
+    EXPECT_EQ(Item(1), Config(L"ca.crt"));
+    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
+    EXPECT_EQ(Item(3), Config(L"server.crt"));
+    EXPECT_EQ(Item(4), Config(L"server.key"));
+    const std::string profile = Config(L"server.ovpn");
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock(state.s_caminho_conf, "8899")), profile);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), std::count(profile.begin(), profile.end(), '\r'));
+    EXPECT_EQ(5u, Names(installation.root / L"config").size());
+    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect server.ovpn", RunValue());
+    EXPECT_NE(std::string::npos, installation.FirstLaunch().find(" --connect server.ovpn\t"));
+    EXPECT_EQ(std::vector<std::string>{"Configurações aplicadas com sucesso!"}, messages.shown);
+}
+
+TEST_F(RealSave, ClientReplacesOlderFilesAndKeepsTheServers)
+{
+    WriteWhole(installation.root / L"config\\ca.crt", "old ca");
+    WriteWhole(installation.root / L"config\\server.key", "old server key");
+    ChooseRole(state, 7);
+    state.edIP = "203.0.113.5";
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
+    EXPECT_EQ(Item(1), Config(L"ca.crt"));
+    EXPECT_EQ(Item(17), Config(L"cliente7.crt"));
+    EXPECT_EQ(Item(18), Config(L"cliente7.key"));
+    EXPECT_EQ("old server key", Config(L"server.key"));
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(state.s_caminho_conf, "cliente7", "203.0.113.5", "8899")),
+              Config(L"cliente7.ovpn"));
+    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect cliente7.ovpn", RunValue());
+}
+
+TEST_F(RealSave, AReadOnlyCaStopsTheSaveAndNothingIsHalfDone)
+{
+    const std::wstring ca = installation.root / L"config\\ca.crt";
+    WriteWhole(ca, "old ca");
+    SetFileAttributesW(ca.c_str(), FILE_ATTRIBUTE_READONLY);
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL() << "saved over a read-only ca.crt";
+    } catch (const SetupError& e) {
+        EXPECT_EQ("Cannot create file \"" + Narrow(ca) + "\". " + WithoutTrailingStops(ErrorText(ERROR_ACCESS_DENIED)),
+                  e.what());
+    }
+    EXPECT_EQ("old ca", Config(L"ca.crt"));
+    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(installation.root / L"config"));
+}
+
+TEST_F(RealSave, AMissingItemStopsBeforeItsFileIsTouched)
+{
+    DeleteFileW((bundleFolder / L"3.pem").c_str());
+    WriteWhole(installation.root / L"config\\server.ovpn", "old profile");
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL();
+    } catch (const SetupError& e) {
+        EXPECT_STREQ("Resource 3 not found", e.what());
+    }
+    EXPECT_EQ("old profile", Config(L"server.ovpn"));
+    EXPECT_EQ("<missing>", Config(L"server.crt"));
+    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
+    EXPECT_EQ(3u, Names(installation.root / L"config").size());  // ca.crt, dh4096.pem, the old profile
+}
+
+TEST_F(RealSave, AMissingConfigFolderStopsAtTheCa)
+{
+    ScratchFolder::Remove(installation.root / L"config");
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL();
+    } catch (const SetupError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"" + state.s_caminho_conf +
+                                                      "\\config\\ca.crt\". "))
+            << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace prumo::win32

@@ -1,0 +1,36 @@
+// Stands in for OpenVPN GUI in tests and in the demo: appends the command line it was given
+// and its working folder to "launches.txt" beside itself, then, unless PRUMO_STANDIN_QUIET
+// is set, shows them.
+#include <windows.h>
+
+#include <string>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring log(module, length);
+    log = log.substr(0, log.find_last_of(L'\\') + 1) + L"launches.txt";
+
+    wchar_t folder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    const std::wstring record = std::wstring(GetCommandLineW()) + L"\t" + folder + L"\n";
+
+    char utf8[4 * MAX_PATH + 4096];
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, record.c_str(), static_cast<int>(record.size()), utf8,
+                                          sizeof(utf8), nullptr, nullptr);
+    HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    DWORD written = 0;
+    WriteFile(file, utf8, static_cast<DWORD>(bytes), &written, nullptr);
+    CloseHandle(file);
+
+    if (GetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", nullptr, 0) == 0) {
+        const std::wstring text = L"Demo stand-in for OpenVPN GUI.\n\nCommand line:\n" + std::wstring(GetCommandLineW()) +
+                                  L"\n\nWorking folder:\n" + folder;
+        MessageBoxW(nullptr, text.c_str(), L"openvpn-gui.exe (demo)", MB_OK | MB_ICONINFORMATION);
+    }
+    return 0;
+}
