@@ -2,6 +2,7 @@
 find_package(GTest REQUIRED)
 
 add_executable(prumo_setup_tests
+    tests/setup/palette_test.cpp
     tests/setup/paths_test.cpp
     tests/setup/profile_test.cpp
     tests/setup/save_test.cpp

@@ -32,3 +32,20 @@ add_executable(openvpn_gui_standin WIN32 tests/win32/openvpn_gui_standin.cpp)
 set_target_properties(openvpn_gui_standin PROPERTIES OUTPUT_NAME openvpn-gui)
 target_compile_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_FLAGS})
 target_link_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_LINK} -municode)
+
+# Prumo.exe: one static executable with its manifest, icons, glyphs and version.
+configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
+configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
+
+add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
+target_include_directories(prumo_window PUBLIC src)
+target_compile_options(prumo_window PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 comdlg32 gdi32 ole32 msimg32)
+
+add_executable(Prumo WIN32 src/Prumo.cpp src/Prumo.rc)
+target_compile_options(Prumo PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+target_include_directories(Prumo PRIVATE src ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
+target_link_libraries(Prumo PRIVATE prumo_window)
+target_link_options(Prumo PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
+set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest;${CMAKE_CURRENT_SOURCE_DIR}/resources/Prumo.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/Form1.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/folder.bmp;${CMAKE_CURRENT_SOURCE_DIR}/resources/check.bmp")

@@ -198,7 +198,7 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
     cv.paint(shield_fill)
 
     # Faint network behind the plumb line (only where there is room for it).
-    if s >= 48:
+    if s >= 44:
         nodes = [(0.25, 0.33), (0.29, 0.68), (0.75, 0.33), (0.71, 0.68)]
         nodes = [(ox + u(a), oy + u(b)) for a, b in nodes]
         links = [(nodes[0], nodes[1]), (nodes[2], nodes[3]), (nodes[1], nodes[3]),
@@ -286,7 +286,7 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
         # a horizontal rod: lit by its vertical curvature
         sy = clamp((y - (bar_y0 + bar_y1) / 2.0) / rr, -1, 1)
         col = metal((0.0, sy, math.sqrt(max(0.0, 1 - sy * sy))))
-        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 48 else 1.0)
+        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 64 else 1.0)
         return col, cover(d)
 
     cv.paint(bar)
@@ -296,7 +296,7 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
         if d > 1:
             return None
         col = metal(cylinder(x, collar_x0, collar_x1))
-        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 48 else 1.0)
+        col = mix(BRASS_EDGE, col, cover(d + 1.0) if s >= 64 else 1.0)
         return col, cover(d)
 
     cv.paint(collar)
@@ -367,7 +367,14 @@ ICON16_COLOURS = {
 }
 
 
+def check_grid(rows, width, height):
+    """Catch a slip when editing the pixel art: every row the same length."""
+    if len(rows) != height or any(len(r) != width for r in rows):
+        raise ValueError("pixel art is not %d x %d" % (width, height))
+
+
 def pixel_art(rows, colours):
+    """Rows of characters to (r, g, b, a) pixels; None is fully transparent."""
     out = []
     for row in rows:
         line = []
@@ -381,6 +388,79 @@ def pixel_art(rows, colours):
                 line.append(tuple(c) + (255,))
         out.append(line)
     return out
+
+
+# ---------------------------------------------------------------- button glyphs
+# Pixel art on pure magenta, which the program keys out as transparent.  Every
+# pixel is either magenta or a solid colour: no edge is blended with magenta.
+
+# "Browse" button: a classic yellow open folder, back panel with its tab and
+# a front flap tipped forward.
+FOLDER = [
+    ".................",
+    ".KKKK............",
+    "KhhhhK...........",
+    "KhooooKKKKKKK....",
+    "KhooooooooooK....",
+    "KhooooooooooK....",
+    "KhooKKKKKKKKKKKKK",
+    "KhoKlllllllllllK.",
+    "KhKyyyyyyyyyyyK..",
+    "KKyyyyyyyyyyyK...",
+    "KyyyyyyyyyyyK....",
+    "KzzzzzzzzzzK.....",
+    "KKKKKKKKKKKK.....",
+    ".................",
+]
+FOLDER_COLOURS = {
+    ".": MAGENTA,
+    "K": (120, 84, 8),       # outline
+    "h": (255, 240, 160),    # light edge of the back panel
+    "o": (230, 180, 46),     # back panel, in the shade of the flap
+    "l": (255, 238, 150),    # top edge of the front flap
+    "y": (255, 210, 60),     # front flap
+    "z": (232, 172, 32),     # bottom of the front flap
+}
+
+# "OK" check mark, 16 x 16: a thick tick with a dark outline, lit from above.
+CHECK = [
+    "................",
+    "...........OOO..",
+    "..........OLGDO.",
+    "..........OLGDO.",
+    ".........OLGDO..",
+    "........OLGDO...",
+    "..OO...OLGDO....",
+    ".OGLO..OLGDO....",
+    ".OGGLOOLGDO.....",
+    ".ODGGLLGDO......",
+    "..ODGGGDO.......",
+    "...ODGGDO.......",
+    "....OGDO........",
+    ".....OO.........",
+    "................",
+    "................",
+]
+CHECK_ENABLED = {
+    ".": MAGENTA,
+    "O": (20, 88, 28),
+    "D": (36, 134, 46),
+    "G": (62, 174, 62),
+    "L": (140, 222, 116),
+}
+# Disabled: the same tick in flat, light greys.
+CHECK_DISABLED = {
+    ".": MAGENTA,
+    "O": (120, 120, 120),
+    "D": (160, 160, 160),
+    "G": (176, 176, 176),
+    "L": (204, 204, 204),
+}
+
+
+def glyph(rows, colours):
+    """Rows of characters to (r, g, b) pixels."""
+    return [[colours[ch] for ch in row] for row in rows]
 
 
 # ---------------------------------------------------------------- file writers
@@ -437,6 +517,9 @@ def write_bmp24(path, img):
 
 
 def main():
+    check_grid(ICON16, 16, 16)
+    check_grid(FOLDER, 17, 14)
+    check_grid(CHECK, 16, 16)
     sizes = [16, 32, 48, 64, 128]
     icons = []
     for s in sizes:
@@ -447,6 +530,10 @@ def main():
     write_ico(os.path.join(HERE, "Prumo.ico"), icons)
     # Title-bar icon: 48 x 46, the 46 px design centred horizontally.
     write_ico(os.path.join(HERE, "Form1.ico"), [draw_emblem(48, 46, 46, ox=1.0)])
+    write_bmp24(os.path.join(HERE, "folder.bmp"), glyph(FOLDER, FOLDER_COLOURS))
+    enabled = glyph(CHECK, CHECK_ENABLED)
+    disabled = glyph(CHECK, CHECK_DISABLED)
+    write_bmp24(os.path.join(HERE, "check.bmp"), [a + b for a, b in zip(enabled, disabled)])
 
 
 if __name__ == "__main__":

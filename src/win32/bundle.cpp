@@ -15,15 +15,7 @@ std::wstring BundleFolder()
     if (length > 0 && length < ARRAYSIZE(value))
         return std::wstring(value, length);
 
-    std::wstring module(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD got = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-        if (got < module.size()) {
-            module.resize(got);
-            break;
-        }
-        module.resize(module.size() * 2);
-    }
+    const std::wstring module = ModulePath();
     return module.substr(0, module.find_last_of(L'\\') + 1) + L"credenciais";
 }
 

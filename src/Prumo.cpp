@@ -1,0 +1,37 @@
+// Prumo: prepares an OpenVPN installation as the server of a small private network or as
+// one of its ten clients.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "UPrincipal.h"
+#include "win32/text.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    // The program runs elevated: DLLs come from System32 only, never from beside it.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
+
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&common);
+
+    {
+        prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());
+        if (Form1.Show(showCommand)) {
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (!IsDialogMessageW(Form1.Handle(), &message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+        }
+    }
+
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}

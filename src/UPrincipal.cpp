@@ -1,0 +1,357 @@
+#include "UPrincipal.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "controls.h"
+#include "resource.h"
+#include "setup/errors.h"
+#include "setup/save.h"
+#include "setup/texts.h"
+#include "win32/bundle.h"
+#include "win32/platform.h"
+#include "win32/text.h"
+
+namespace prumo {
+namespace {
+
+using layout::Kind;
+using win32::Narrow;
+using win32::Widen;
+
+constexpr std::array<int, 4> kFontHeights{layout::kFormFont, 13, 16, 19};
+constexpr int kSaveIndex = static_cast<int>(layout::kControls.size());
+
+const layout::Control& Spec(int index)
+{
+    return index == kSaveIndex ? layout::kSaveButton : layout::kControls[static_cast<std::size_t>(index)];
+}
+
+// Creation order: parents before children, and within one parent the tab order, which is
+// the order the dialog manager moves the focus in.
+std::array<int, layout::kControls.size() + 1> CreationOrder()
+{
+    std::array<int, layout::kControls.size() + 1> order{};
+    std::iota(order.begin(), order.end(), 0);
+    auto key = [](int index) {
+        const layout::Control& c = Spec(index);
+        return std::make_tuple(c.parent, c.tabOrder == layout::kNoTab ? 1000 : c.tabOrder, index);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    return order;
+}
+
+struct WindowClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+WindowClass ClassOf(const layout::Control& c)
+{
+    switch (c.kind) {
+    case Kind::Panel: return {controls::kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+    case Kind::GroupBox: return {controls::kGroupBoxClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+    case Kind::Label: return {WC_STATICW, SS_LEFTNOWORDWRAP, 0};
+    case Kind::Edit:
+        return {WC_EDITW, static_cast<DWORD>(WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (c.alignRight ? ES_RIGHT : ES_LEFT)), 0};
+    case Kind::SpeedButton: return {controls::kSpeedButtonClass, 0, 0};
+    case Kind::Radio:
+        return {WC_BUTTONW, static_cast<DWORD>(BS_AUTORADIOBUTTON | (c.tabOrder == 0 ? WS_GROUP | WS_TABSTOP : 0)), 0};
+    }
+    return {};
+}
+
+// Labels size themselves to their text, as the designer's did: with a font that runs wider
+// than the one the form was drawn with, the text grows to the right instead of being cut.
+void FitLabel(HWND label)
+{
+    wchar_t text[128];
+    const int length = GetWindowTextW(label, text, 128);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT needed{};
+    DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT rect;
+    GetClientRect(label, &rect);
+    if (needed.right > rect.right)
+        SetWindowPos(label, nullptr, 0, 0, needed.right, rect.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance, std::wstring title) : instance_(instance), title_(std::move(title))
+{
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        fonts_[i] = CreateFontW(-kFontHeights[i], 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    }
+}
+
+TForm1::~TForm1()
+{
+    for (HFONT font : fonts_)
+        DeleteObject(font);
+    if (bigIcon_)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_)
+        DestroyIcon(smallIcon_);
+}
+
+bool TForm1::Show(int showCommand)
+{
+    controls::RegisterClasses(instance_);
+    WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_PRUMO));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+
+    // A sizeable border with the system menu and close button only.
+    constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+    constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, layout::kClientWidth, layout::kClientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+
+    window_ = CreateWindowExW(exStyle, kClassName, Widen(layout::kCaption).c_str(), style, left, top, width, height,
+                              nullptr, nullptr, instance_, this);
+    if (!window_)
+        return false;
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+    return true;
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form ? form->Dispatch(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        CreateControls();
+        FormCreate();
+        return 0;
+    case WM_SIZE:
+        AlignPanels(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT rect;
+        GetClientRect(window_, &rect);
+        FillRect(reinterpret_cast<HDC>(wParam), &rect, controls::Brush(palette::kFace));
+        return 1;
+    }
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        const int index = static_cast<int>(header->idFrom) - layout::kFirstId;
+        if (header->code == NM_CUSTOMDRAW && index >= 0 && index < kSaveIndex &&
+            Spec(index).kind == Kind::Radio)
+            return controls::DrawOption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), false);
+    case WM_CTLCOLOREDIT:
+        return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), true);
+    case WM_DPICHANGED:
+        return 0;  // the designed sizes are kept as they are
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void TForm1::CreateControls()
+{
+    bigIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON, 48, 46, 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    for (int index : CreationOrder()) {
+        const layout::Control& c = Spec(index);
+        const WindowClass windowClass = ClassOf(c);
+        const HWND parent = c.parent == layout::kNoParent ? window_ : controls_[static_cast<std::size_t>(c.parent)];
+        const DWORD visible = c.hidden ? 0 : WS_VISIBLE;
+        HWND control = CreateWindowExW(windowClass.exStyle, windowClass.name, Widen(c.text).c_str(),
+                                       WS_CHILD | visible | windowClass.style, c.left, c.top, c.width, c.height,
+                                       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::kFirstId + index)),
+                                       instance_, nullptr);
+        controls_[static_cast<std::size_t>(index)] = control;
+        const auto font = std::find(kFontHeights.begin(), kFontHeights.end(), c.font) - kFontHeights.begin();
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(font)]), FALSE);
+        if (c.kind == Kind::Edit)
+            controls::StyleEdit(control);
+        if (c.kind == Kind::Label)
+            FitLabel(control);
+        if (c.glyph != layout::Glyph::None) {
+            const bool folder = c.glyph == layout::Glyph::Folder;
+            auto strip = static_cast<HBITMAP>(LoadImageW(instance_, MAKEINTRESOURCEW(folder ? IDB_FOLDER : IDB_CHECK),
+                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            controls::SetGlyph(control, strip, folder ? 1 : 2);
+        }
+    }
+}
+
+void TForm1::AlignPanels(int width, int height)
+{
+    for (int index = 0; index < kSaveIndex; ++index) {
+        const layout::Control& c = Spec(index);
+        HWND panel = controls_[static_cast<std::size_t>(index)];
+        if (c.align == layout::Align::Top)
+            SetWindowPos(panel, nullptr, 0, 0, width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        else if (c.align == layout::Align::Bottom)
+            SetWindowPos(panel, nullptr, 0, height - c.height, width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT TForm1::OnCommand(int id, int code, HWND sender)
+{
+    const int index = id - layout::kFirstId;
+    if (index < 0 || index > kSaveIndex || code != BN_CLICKED)
+        return 0;
+    const layout::Control& c = Spec(index);
+    if (c.kind == Kind::Radio || c.kind == Kind::GroupBox)
+        GroupBox1Click(sender);
+    else if (c.name == "SpeedButton1")
+        SpeedButton1Click();
+    else if (c.name == "SpeedButton2")
+        SpeedButton2Click();
+    return 0;
+}
+
+LRESULT TForm1::OnControlColor(HDC dc, HWND control, bool edit)
+{
+    const palette::Rgb back = edit ? palette::kEditBack : controls::BackgroundBehind(control);
+    const bool heading = control == Control("Label4");
+    SetTextColor(dc, controls::Color(heading ? palette::kTitle : palette::kText));
+    SetBkColor(dc, controls::Color(back));
+    return reinterpret_cast<LRESULT>(controls::Brush(back));
+}
+
+std::string TForm1::Text(std::string_view name) const
+{
+    HWND control = Control(name);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+void TForm1::ReadControls()
+{
+    state_.edCaminhoExe = Text("edCaminhoExe");
+    state_.edIP = Text("edIP");
+    state_.edPorta = Text("edPorta");
+    state_.checked.reset();
+    for (int index = 0; index < kSaveIndex; ++index) {
+        const layout::Control& c = Spec(index);
+        if (c.kind == Kind::Radio && SendMessageW(controls_[static_cast<std::size_t>(index)], BM_GETCHECK, 0, 0) == BST_CHECKED)
+            state_.checked = static_cast<std::size_t>(c.role);
+    }
+}
+
+void TForm1::ShowState()
+{
+    if (Text("edCaminhoExe") != state_.edCaminhoExe)
+        SetWindowTextW(Control("edCaminhoExe"), Widen(state_.edCaminhoExe).c_str());
+    const int show = state_.addressVisible ? SW_SHOWNA : SW_HIDE;
+    ShowWindow(Control("Label2"), show);
+    ShowWindow(Control("edIP"), show);
+    EnableWindow(Control("SpeedButton1"), state_.browseEnabled);
+}
+
+void TForm1::ShowError(const std::string& text) const
+{
+    MessageBoxW(window_, Widen(DefaultErrorText(text)).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TForm1::FormCreate()
+{
+    DetectDefaultInstallation(state_, files_);
+    ShowState();
+}
+
+void TForm1::GroupBox1Click(HWND sender)
+{
+    ReadControls();
+    std::optional<std::size_t> clicked;
+    for (int index = 0; index < kSaveIndex; ++index) {
+        if (controls_[static_cast<std::size_t>(index)] == sender && Spec(index).kind == Kind::Radio)
+            clicked = static_cast<std::size_t>(Spec(index).role);
+    }
+    ChooseRole(state_, clicked);
+    ShowState();
+}
+
+void TForm1::SpeedButton1Click()
+{
+    wchar_t file[MAX_PATH] = L"openvpn-gui.exe";
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = window_;
+    // One entry, named after the file, with no pattern of its own.
+    dialog.lpstrFilter = L"openvpn-gui.exe\0\0";
+    dialog.nFilterIndex = 0;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = L"C:\\Program Files\\OpenVPN\\bin";
+    dialog.lpstrTitle = L"Selecione o executável do OpenVPN";
+    dialog.lpstrDefExt = L"openvpn-gui.exe";
+    dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&dialog))
+        return;
+
+    SetWindowTextW(Control("edCaminhoExe"), file);
+    ReadControls();
+    try {
+        ChooseExecutable(state_, state_.edCaminhoExe, files_);
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+    }
+    ShowState();
+}
+
+void TForm1::SpeedButton2Click()
+{
+    ReadControls();
+    win32::FolderBundle bundle(win32::BundleFolder());
+    win32::Win32Registry registry;
+    win32::Win32Launcher launcher;
+    win32::Win32Pause pause;
+    win32::Win32MessageBoxes messages(window_);
+    Platform platform{files_, bundle, registry, launcher, pause, messages};
+    try {
+        if (Save(state_, platform) == SaveOutcome::Finished)
+            DestroyWindow(window_);  // the setup is done: the application ends
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+    }
+}
+
+}  // namespace prumo

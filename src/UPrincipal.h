@@ -1,0 +1,69 @@
+// The main window, Form1: the installation's executable, the role, the server's address and
+// port, and the save button. It owns the setup state and asks the setup logic for every
+// decision.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "UPrincipalLayout.h"
+#include "setup/state.h"
+#include "win32/files.h"
+
+namespace prumo {
+
+class TForm1 {
+public:
+    inline static constexpr wchar_t kClassName[] = L"TForm1";
+
+    TForm1(HINSTANCE instance, std::wstring title);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+    ~TForm1();
+
+    // Creates the window, centred on the screen, and shows it. False when the system
+    // refused to create it.
+    bool Show(int showCommand);
+    HWND Handle() const { return window_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateControls();
+    void AlignPanels(int width, int height);
+    LRESULT OnCommand(int id, int code, HWND sender);
+    LRESULT OnControlColor(HDC dc, HWND control, bool edit);
+
+    // Event handlers of the form's design.
+    void FormCreate();
+    void GroupBox1Click(HWND sender);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+    // The state from the controls, and the controls from the state.
+    void ReadControls();
+    void ShowState();
+
+    // The application's default error box.
+    void ShowError(const std::string& text) const;
+
+    HWND Control(std::string_view name) const { return controls_[static_cast<std::size_t>(layout::IndexOf(name))]; }
+    std::string Text(std::string_view name) const;
+
+    HINSTANCE instance_;
+    std::wstring title_;
+    HWND window_ = nullptr;
+    std::array<HWND, layout::kControls.size() + 1> controls_{};
+    std::array<HFONT, 4> fonts_{};
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+
+    SetupState state_;
+    win32::Win32FileSystem files_;
+};
+
+}  // namespace prumo

@@ -1,0 +1,478 @@
+#include "controls.h"
+
+#include <windowsx.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace prumo::controls {
+namespace {
+
+constexpr COLORREF kTransparent = RGB(255, 0, 255);
+
+// Containers pass their children's notifications and colour requests up to the form.
+bool ForwardToForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        result = SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FillRect(HDC dc, const RECT& rect, palette::Rgb color) { ::FillRect(dc, &rect, Brush(color)); }
+
+void Line(HDC dc, int x1, int y1, int x2, int y2, palette::Rgb color)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, Color(color));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT forwarded = 0;
+    if (ForwardToForm(window, message, wParam, lParam, forwarded))
+        return forwarded;
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT rect;
+        GetClientRect(window, &rect);
+        FillRect(dc, rect, palette::kPanel);
+        // The raised bevel: light above and left, shadow below and right.
+        Line(dc, 0, rect.bottom - 1, 0, 0, palette::kPanelLight);
+        Line(dc, 0, 0, rect.right - 1, 0, palette::kPanelLight);
+        Line(dc, rect.right - 1, 0, rect.right - 1, rect.bottom - 1, palette::kPanelShadow);
+        Line(dc, rect.right - 1, rect.bottom - 1, -1, rect.bottom - 1, palette::kPanelShadow);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT forwarded = 0;
+    if (ForwardToForm(window, message, wParam, lParam, forwarded))
+        return forwarded;
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETFONT:
+        SetPropW(window, L"font", reinterpret_cast<HANDLE>(wParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(GetPropW(window, L"font"));
+    case WM_LBUTTONDOWN:
+        SetPropW(window, L"down", reinterpret_cast<HANDLE>(1));
+        return 0;
+    case WM_LBUTTONUP:
+        // A click on the group's own background is a click of the group.
+        if (RemovePropW(window, L"down"))
+            SendMessageW(GetAncestor(window, GA_ROOT), WM_COMMAND,
+                         MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED), reinterpret_cast<LPARAM>(window));
+        return 0;
+    case WM_NCDESTROY:
+        RemovePropW(window, L"font");
+        RemovePropW(window, L"down");
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT rect;
+        GetClientRect(window, &rect);
+        FillRect(dc, rect, palette::kFace);
+        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(GetPropW(window, L"font")));
+        wchar_t caption[64];
+        const int length = GetWindowTextW(window, caption, 64);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption, length, &extent);
+        const int lineY = extent.cy / 2;
+        // The frame, open where the caption sits.
+        Line(dc, 8, lineY, 0, lineY, palette::kGroupLine);
+        Line(dc, 0, lineY, 0, rect.bottom - 1, palette::kGroupLine);
+        Line(dc, 0, rect.bottom - 1, rect.right - 1, rect.bottom - 1, palette::kGroupLine);
+        Line(dc, rect.right - 1, rect.bottom - 1, rect.right - 1, lineY, palette::kGroupLine);
+        Line(dc, rect.right - 1, lineY, 8 + extent.cx, lineY, palette::kGroupLine);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Color(palette::kText));
+        TextOutW(dc, 8, 0, caption, length);
+        SelectObject(dc, oldFont);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+struct SpeedButton {
+    HBITMAP glyphs = nullptr;
+    HBITMAP grey = nullptr;  // the disabled picture, made when the strip has only one
+    int count = 1;
+    HFONT font = nullptr;
+    bool hover = false;
+    bool pressed = false;
+
+    ~SpeedButton()
+    {
+        if (glyphs)
+            DeleteObject(glyphs);
+        if (grey)
+            DeleteObject(grey);
+    }
+};
+
+SpeedButton* DataOf(HWND window) { return reinterpret_cast<SpeedButton*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+// A grey copy of a picture, keeping its transparent colour.
+HBITMAP GreyCopy(HBITMAP source)
+{
+    BITMAP info{};
+    GetObjectW(source, sizeof(info), &info);
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(info.bmWidth) * static_cast<std::size_t>(info.bmHeight));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, source, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    for (RGBQUAD& pixel : pixels) {
+        if (pixel.rgbRed == 255 && pixel.rgbGreen == 0 && pixel.rgbBlue == 255)
+            continue;
+        const int luma = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100;
+        const auto grey = static_cast<BYTE>(110 + luma * 80 / 255);
+        pixel = RGBQUAD{grey, grey, grey, 0};
+    }
+    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
+    SetDIBits(screen, copy, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return copy;
+}
+
+void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
+{
+    RECT rect;
+    GetClientRect(window, &rect);
+    const bool enabled = IsWindowEnabled(window);
+    const bool down = enabled && button.pressed && button.hover;
+    if (down || (enabled && button.hover)) {
+        FillRect(dc, rect, down ? palette::kButtonPressed : palette::kButtonHover);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        HPEN pen = CreatePen(PS_SOLID, 1, Color(palette::kButtonBorder));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+    } else {
+        FillRect(dc, rect, BackgroundBehind(window));
+    }
+
+    int glyphWidth = 0, glyphHeight = 0;
+    if (button.glyphs) {
+        BITMAP info{};
+        GetObjectW(button.glyphs, sizeof(info), &info);
+        glyphWidth = info.bmWidth / button.count;
+        glyphHeight = info.bmHeight;
+    }
+    wchar_t text[64];
+    const int length = GetWindowTextW(window, text, 64);
+    HGDIOBJ oldFont = SelectObject(dc, button.font ? button.font : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    if (length > 0)
+        GetTextExtentPoint32W(dc, text, length, &extent);
+
+    const int gap = glyphWidth > 0 && length > 0 ? 4 : 0;
+    const int shift = down ? 1 : 0;
+    const int x = (rect.right - glyphWidth - gap - extent.cx) / 2 + shift;
+    if (button.glyphs) {
+        HBITMAP picture = button.glyphs;
+        int source = 0;
+        if (!enabled) {
+            if (button.count > 1)
+                source = glyphWidth;
+            else
+                picture = button.grey;
+        }
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ oldBitmap = SelectObject(memory, picture);
+        GdiTransparentBlt(dc, x, (rect.bottom - glyphHeight) / 2 + shift, glyphWidth, glyphHeight, memory, source, 0,
+                          glyphWidth, glyphHeight, kTransparent);
+        SelectObject(memory, oldBitmap);
+        DeleteDC(memory);
+    }
+    if (length > 0) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Color(palette::kText));
+        TextOutW(dc, x + glyphWidth + gap, (rect.bottom - extent.cy) / 2 + shift, text, length);
+    }
+    SelectObject(dc, oldFont);
+}
+
+void ClickSpeedButton(HWND window)
+{
+    if (IsWindowEnabled(window))
+        SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(window));
+}
+
+LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SpeedButton* button = DataOf(window);
+    switch (message) {
+    case WM_NCCREATE:
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new SpeedButton));
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_NCDESTROY:
+        delete button;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return 0;
+    case WM_SETFONT:
+        button->font = reinterpret_cast<HFONT>(wParam);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(button->font);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        PaintSpeedButton(window, dc, *button);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ENABLE:
+        button->hover = button->pressed = false;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!button->hover) {
+            button->hover = true;
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+            TrackMouseEvent(&track);
+            InvalidateRect(window, nullptr, FALSE);
+        } else if (button->pressed) {
+            // While pressed, the button shows up again when the mouse leaves it.
+            POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT rect;
+            GetClientRect(window, &rect);
+            if (!PtInRect(&rect, point)) {
+                button->hover = false;
+                InvalidateRect(window, nullptr, FALSE);
+            }
+        }
+        return 0;
+    case WM_MOUSELEAVE:
+        button->hover = false;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        button->pressed = true;
+        button->hover = true;
+        SetCapture(window);  // never the focus: the button is not a tab stop
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool wasPressed = button->pressed;
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        RECT rect;
+        GetClientRect(window, &rect);
+        ReleaseCapture();
+        button->pressed = false;
+        InvalidateRect(window, nullptr, FALSE);
+        if (wasPressed && PtInRect(&rect, point))
+            ClickSpeedButton(window);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (button->pressed) {
+            button->pressed = false;
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+    case BM_CLICK:
+        ClickSpeedButton(window);
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, FALSE);
+        return result;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// Space above and below the text of a single-line edit, so that it sits in the middle.
+int EditPadding(HWND edit)
+{
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    RECT window;
+    GetWindowRect(edit, &window);
+    const int free = (window.bottom - window.top) - 2 - metrics.tmHeight;
+    return free > 0 ? free / 2 : 0;
+}
+
+LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_NCCALCSIZE: {
+        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        const int padding = EditPadding(edit);
+        client->top += padding;
+        client->bottom -= padding;
+        return result;
+    }
+    case WM_NCPAINT: {
+        HDC dc = GetWindowDC(edit);
+        RECT window;
+        GetWindowRect(edit, &window);
+        OffsetRect(&window, -window.left, -window.top);
+        const int padding = EditPadding(edit);
+        RECT top{1, 1, window.right - 1, 1 + padding};
+        RECT bottom{1, window.bottom - 1 - padding, window.right - 1, window.bottom - 1};
+        FillRect(dc, top, palette::kEditBack);
+        FillRect(dc, bottom, palette::kEditBack);
+        FrameRect(dc, &window, Brush(GetFocus() == edit ? palette::kEditFocus : palette::kEditBorder));
+        ReleaseDC(edit, dc);
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return result;
+    }
+    default:
+        return DefSubclassProc(edit, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+HBRUSH Brush(palette::Rgb c)
+{
+    static std::map<COLORREF, HBRUSH> brushes;
+    const COLORREF color = Color(c);
+    HBRUSH& brush = brushes[color];
+    if (!brush)
+        brush = CreateSolidBrush(color);
+    return brush;
+}
+
+palette::Rgb BackgroundBehind(HWND control)
+{
+    wchar_t name[32];
+    GetClassNameW(GetParent(control), name, 32);
+    return lstrcmpW(name, kPanelClass) == 0 ? palette::kPanel : palette::kFace;
+}
+
+void RegisterClasses(HINSTANCE instance)
+{
+    const struct {
+        const wchar_t* name;
+        WNDPROC procedure;
+        UINT style;
+    } classes[] = {
+        {kPanelClass, PanelProc, 0},
+        {kGroupBoxClass, GroupBoxProc, 0},
+        {kSpeedButtonClass, SpeedButtonProc, CS_DBLCLKS},
+    };
+    for (const auto& c : classes) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.style = c.style;
+        windowClass.lpfnWndProc = c.procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = c.name;
+        RegisterClassExW(&windowClass);
+    }
+}
+
+void SetGlyph(HWND button, HBITMAP strip, int count)
+{
+    SpeedButton* data = DataOf(button);
+    data->glyphs = strip;
+    data->count = count;
+    if (count == 1)
+        data->grey = GreyCopy(strip);
+    InvalidateRect(button, nullptr, FALSE);
+}
+
+void StyleEdit(HWND edit)
+{
+    SetWindowSubclass(edit, EditProc, 0, 0);
+    SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+}
+
+LRESULT DrawOption(const NMCUSTOMDRAW& draw)
+{
+    if (draw.dwDrawStage != CDDS_PREPAINT)
+        return CDRF_DODEFAULT;
+    HDC dc = draw.hdc;
+    const RECT& rect = draw.rc;
+    FillRect(dc, rect, palette::kFace);
+
+    // The ring, and the brass dot of the checked option.
+    const int size = 13;
+    const int top = rect.top + (rect.bottom - rect.top - size) / 2;
+    const bool hot = (draw.uItemState & CDIS_HOT) != 0;
+    HPEN ring = CreatePen(PS_SOLID, 1, Color(hot ? palette::kRadioHot : palette::kRadioRing));
+    HGDIOBJ oldPen = SelectObject(dc, ring);
+    HGDIOBJ oldBrush = SelectObject(dc, Brush(palette::kEditBack));
+    Ellipse(dc, rect.left, top, rect.left + size, top + size);
+    if (SendMessageW(draw.hdr.hwndFrom, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, Brush(palette::kRadioDot));
+        Ellipse(dc, rect.left + 3, top + 3, rect.left + size - 2, top + size - 2);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(ring);
+
+    wchar_t text[32];
+    const int length = GetWindowTextW(draw.hdr.hwndFrom, text, 32);
+    RECT textRect{rect.left + size + 4, rect.top, rect.right, rect.bottom};
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(draw.hdr.hwndFrom, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Color(palette::kText));
+    RECT measured = textRect;
+    DrawTextW(dc, text, length, &measured, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+    DrawTextW(dc, text, length, &textRect, DT_SINGLELINE | DT_VCENTER);
+    if ((draw.uItemState & CDIS_FOCUS) != 0 &&
+        (SendMessageW(draw.hdr.hwndFrom, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0) {
+        const int height = measured.bottom - measured.top;
+        RECT focus{textRect.left - 1, rect.top + (rect.bottom - rect.top - height) / 2 - 1,
+                   textRect.left + (measured.right - measured.left) + 1,
+                   rect.top + (rect.bottom - rect.top + height) / 2 + 1};
+        DrawFocusRect(dc, &focus);
+    }
+    SelectObject(dc, oldFont);
+    return CDRF_SKIPDEFAULT;
+}
+
+}  // namespace prumo::controls

@@ -1,0 +1,38 @@
+// The window's own controls in the smoky-quartz look: raised panels, the option group,
+// flat glyph buttons that never take the focus, flat edits and custom-drawn options.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "palette.h"
+
+namespace prumo::controls {
+
+inline constexpr wchar_t kPanelClass[] = L"TPanel";
+inline constexpr wchar_t kGroupBoxClass[] = L"TGroupBox";
+inline constexpr wchar_t kSpeedButtonClass[] = L"TSpeedButton";
+
+void RegisterClasses(HINSTANCE instance);
+
+inline COLORREF Color(palette::Rgb c) { return RGB(c.r, c.g, c.b); }
+
+// One brush per colour for the life of the process.
+HBRUSH Brush(palette::Rgb c);
+
+// The colour a control's parent paints behind it.
+palette::Rgb BackgroundBehind(HWND control);
+
+// Gives a speed button its pictures: a strip of `count` images of equal width with magenta
+// as the transparent colour; the second image, when there is one, shows the disabled state.
+// The button keeps the bitmap.
+void SetGlyph(HWND button, HBITMAP strip, int count);
+
+// Flat border (brass while focused) and the text centred in the edit's height.
+void StyleEdit(HWND edit);
+
+// Paints an option button in answer to its NM_CUSTOMDRAW notification.
+LRESULT DrawOption(const NMCUSTOMDRAW& draw);
+
+}  // namespace prumo::controls
