@@ -49,3 +49,7 @@ target_link_libraries(Prumo PRIVATE prumo_window)
 target_link_options(Prumo PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
 set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS
     "${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest;${CMAKE_CURRENT_SOURCE_DIR}/resources/Prumo.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/Form1.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/folder.bmp;${CMAKE_CURRENT_SOURCE_DIR}/resources/check.bmp")
+
+# End-to-end tests of Prumo.exe, and the OpenVPN interoperability test.
+include(cmake/e2e.cmake OPTIONAL)
+include(cmake/interop.cmake OPTIONAL)
