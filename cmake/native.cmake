@@ -13,3 +13,6 @@ target_compile_options(prumo_setup_tests PRIVATE ${PRUMO_WARNINGS})
 target_compile_definitions(prumo_setup_tests PRIVATE
     PRUMO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 add_test(NAME setup COMMAND prumo_setup_tests)
+
+# The site's bundle tool, run by the shell as a site would run it.
+add_test(NAME montar_credenciais COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/montar-credenciais.test.sh)

@@ -1,0 +1,66 @@
+// Runs Prumo's save from the command line, with the real Windows layer, so that the files
+// it writes can be handed to a real OpenVPN:
+//   prumo-save ROLE ROOT ADDRESS PORT EXECUTABLE
+// ROLE is servidor or cliente1 to cliente10; the bundle is found as Prumo.exe finds it.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "setup/errors.h"
+#include "setup/save.h"
+#include "win32/bundle.h"
+#include "win32/files.h"
+#include "win32/platform.h"
+#include "win32/text.h"
+
+namespace {
+
+struct Console : prumo::MessageBoxes {
+    void Show(const std::string& text, const std::string& caption, unsigned) override
+    {
+        std::printf("%s: %s\n", caption.c_str(), text.c_str());
+    }
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    using namespace prumo;
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: prumo-save ROLE ROOT ADDRESS PORT EXECUTABLE\n");
+        return 2;
+    }
+    const std::string role = win32::Narrow(argv[1]);
+    std::optional<std::size_t> option;
+    for (std::size_t i = 0; i < kRoleOptions.size(); ++i) {
+        if (AsciiLower(kRoleOptions[i].caption) == role)
+            option = i;
+    }
+    if (!option) {
+        std::fprintf(stderr, "unknown role %s\n", role.c_str());
+        return 2;
+    }
+
+    SetupState state;
+    state.s_caminho_conf = win32::Narrow(argv[2]);
+    state.edIP = win32::Narrow(argv[3]);
+    state.edPorta = win32::Narrow(argv[4]);
+    state.edCaminhoExe = win32::Narrow(argv[5]);
+    ChooseRole(state, option);
+
+    win32::Win32FileSystem files;
+    win32::FolderBundle bundle(win32::BundleFolder());
+    win32::Win32Registry registry;
+    win32::Win32Launcher launcher;
+    win32::Win32Pause pause;
+    Console console;
+    Platform platform{files, bundle, registry, launcher, pause, console};
+    try {
+        return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", DefaultErrorText(error.what()).c_str());
+        return 1;
+    }
+}
