@@ -47,5 +47,11 @@ windows: $(WINDOWS)/CMakeCache.txt
 run: deps exe
 	tools/demo
 
+# Figures, not a test: size, imports, start-up, save time and memory, under Wine on Xvfb.
+bench: deps
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS) -j $(JOBS)
+	tools/bench
+
 clean:
 	rm -rf $(BUILD)

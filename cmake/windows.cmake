@@ -53,3 +53,4 @@ set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS
 # End-to-end tests of Prumo.exe, and the OpenVPN interoperability test.
 include(cmake/e2e.cmake OPTIONAL)
 include(cmake/interop.cmake OPTIONAL)
+include(cmake/bench.cmake OPTIONAL)
