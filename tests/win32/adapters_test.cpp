@@ -236,6 +236,14 @@ TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
     EXPECT_NE('\r', text.back());
 }
 
+TEST(ApplicationTitle, IsTheProgramsNameUpToItsFirstDotWithTheRestLowerCased)
+{
+    EXPECT_EQ(L"Prumo", ApplicationTitle(L"C:\\Tools\\Prumo.exe"));
+    EXPECT_EQ(L"Prumo", ApplicationTitle(L"C:\\Tools\\PRUMO.EXE"));
+    EXPECT_EQ(L"Setup", ApplicationTitle(L"D:\\a.b\\SETUP.Tool.exe"));
+    EXPECT_EQ(L"\u00c1gua", ApplicationTitle(L"\\\\server\\share\\\u00c1GUA.exe"));
+}
+
 TEST(Bundle, ReadsItemsAsExactBytesFromTheConfiguredFolder)
 {
     ScratchFolder scratch;
