@@ -52,13 +52,15 @@ struct WindowClass {
 
 WindowClass ClassOf(const layout::Control& c)
 {
+    // Every control but an option starts a group, so that the arrow keys cycle through the
+    // options alone: the dialog manager looks for a group's end across nested containers.
     switch (c.kind) {
     case Kind::Panel: return {controls::kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
     case Kind::GroupBox: return {controls::kGroupBoxClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
-    case Kind::Label: return {WC_STATICW, SS_LEFTNOWORDWRAP, 0};
+    case Kind::Label: return {WC_STATICW, WS_GROUP | SS_LEFTNOWORDWRAP, 0};
     case Kind::Edit:
-        return {WC_EDITW, static_cast<DWORD>(WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (c.alignRight ? ES_RIGHT : ES_LEFT)), 0};
-    case Kind::SpeedButton: return {controls::kSpeedButtonClass, 0, 0};
+        return {WC_EDITW, static_cast<DWORD>(WS_GROUP | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (c.alignRight ? ES_RIGHT : ES_LEFT)), 0};
+    case Kind::SpeedButton: return {controls::kSpeedButtonClass, WS_GROUP, 0};
     case Kind::Radio:
         return {WC_BUTTONW, static_cast<DWORD>(BS_AUTORADIOBUTTON | (c.tabOrder == 0 ? WS_GROUP | WS_TABSTOP : 0)), 0};
     }
@@ -130,6 +132,7 @@ bool TForm1::Show(int showCommand)
     if (!window_)
         return false;
     ShowWindow(window_, showCommand);
+    SetFocus(Control("edCaminhoExe"));
     UpdateWindow(window_);
     return true;
 }

@@ -1,0 +1,697 @@
+// Prumo.exe as its user sees it: started as a program, driven from outside through its
+// window, and judged by what it shows and what it leaves on the machine. The tests own the
+// default installation, C:\Program Files\OpenVPN, while they run: whatever was there is
+// moved aside and put back at the end, with the Run value they overwrite.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "driver.h"
+#include "palette.h"
+#include "scratch.h"
+
+namespace prumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using prumo::testing::FromHostPath;
+using prumo::testing::Names;
+using prumo::testing::ReadWhole;
+using prumo::testing::ScratchFolder;
+using prumo::testing::WriteWhole;
+
+const std::wstring kRoot = L"C:\\Program Files\\OpenVPN";
+const std::wstring kExecutable = kRoot + L"\\bin\\openvpn-gui.exe";
+const std::wstring kConfig = kRoot + L"\\config";
+const std::wstring kLaunches = kRoot + L"\\bin\\launches.txt";
+const std::wstring kSavedRoot = L"C:\\Program Files\\OpenVPN.e2e-saved";
+const std::wstring kMarker = L"PRUMO-E2E.txt";
+
+const std::wstring kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::wstring kRunValue = L"OpenVPN";
+const std::wstring kSavedStateKey = L"Software\\Prumo e2e saved state";
+const std::wstring kPrumoX11 = WineX11SettingsKey(L"Prumo.exe");
+
+const std::wstring kFillEverything = L"Informe todos os dados!";
+const std::wstring kWrongExecutable = L"Nome do execut\u00e1vel est\u00e1 incorreto!";
+const std::wstring kBadPort = L"Porta inv\u00e1lida!";
+const std::wstring kBadAddress = L"Endere\u00e7o do servidor inv\u00e1lido!";
+const std::wstring kSaved = L"Configura\u00e7\u00f5es aplicadas com sucesso!";
+const std::wstring kAttention = L"Aten\u00e7\u00e3o";
+const std::wstring kConfirmation = L"Confirma\u00e7\u00e3o";
+
+// A point of the option group that no option covers: below the third row.
+constexpr POINT kGroupBackground{250, 95};
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring HostPath(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? FromHostPath(value) : std::wstring();
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string narrow(text.size() * 4, '\0');
+    narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                               narrow.data(), static_cast<int>(narrow.size()),
+                                                               nullptr, nullptr)));
+    return narrow;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+void Restore(const std::wstring& key, const std::wstring& name, const std::optional<std::wstring>& value)
+{
+    if (value)
+        WriteUserString(key, name, *value);
+    else
+        DeleteUserValue(key, name);
+}
+
+// Takes the default installation, the Run value and Prumo's Wine window settings for the
+// run, and gives them back. What it saves outlives a crash: the next run finds it and
+// restores from it.
+class MachineState : public ::testing::Environment {
+public:
+    static bool owned;
+
+    void SetUp() override
+    {
+        if (Exists(kRoot + L"\\" + kMarker))
+            ScratchFolder::Remove(kRoot);  // left by a run that was cut short
+        if (Exists(kRoot)) {
+            ASSERT_FALSE(Exists(kSavedRoot)) << "both " << Utf8(kRoot) << " and " << Utf8(kSavedRoot) << " exist";
+            ASSERT_TRUE(MoveFileW(kRoot.c_str(), kSavedRoot.c_str())) << GetLastError();
+        }
+        if (!ReadUserString(kSavedStateKey, L"taken")) {
+            Save(kRunKey, kRunValue, L"run");
+            Save(kPrumoX11, L"Managed", L"managed");
+            ASSERT_TRUE(WriteUserString(kSavedStateKey, L"taken", L"1"));
+        }
+        // Wine draws the title bar itself, so screenshots show it with or without a window manager.
+        ASSERT_TRUE(WriteUserString(kPrumoX11, L"Managed", L"N"));
+        owned = true;
+    }
+
+    void TearDown() override
+    {
+        if (!owned)
+            return;
+        ScratchFolder::Remove(kRoot);
+        if (Exists(kSavedRoot)) {
+            EXPECT_TRUE(MoveFileW(kSavedRoot.c_str(), kRoot.c_str())) << GetLastError();
+        }
+        Restore(kRunKey, kRunValue, ReadUserString(kSavedStateKey, L"run"));
+        Restore(kPrumoX11, L"Managed", ReadUserString(kSavedStateKey, L"managed"));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSavedStateKey.c_str());
+    }
+
+private:
+    static void Save(const std::wstring& key, const std::wstring& name, const std::wstring& as)
+    {
+        if (const auto value = ReadUserString(key, name))
+            WriteUserString(kSavedStateKey, as, *value);
+    }
+};
+
+bool MachineState::owned = false;
+const auto* const kMachineState = ::testing::AddGlobalTestEnvironment(new MachineState);
+
+// The bytes of bundle item `item`: a PEM-like head, and bytes a text-mode copy would alter.
+std::string ItemBytes(int item)
+{
+    std::string bytes = "-----BEGIN PRUMO TEST ITEM " + std::to_string(item) + "-----\r\n";
+    bytes += std::string("\0\x01\x7f\xfe\xff\n\r", 7);
+    bytes += "end of item " + std::to_string(item) + "\n";
+    return bytes;
+}
+
+// A credential bundle folder holding the items given.
+class Bundle {
+public:
+    explicit Bundle(std::initializer_list<int> items = {})
+    {
+        for (int item : items)
+            Add(item);
+    }
+    static std::unique_ptr<Bundle> Complete() { return AllBut(0); }
+    static std::unique_ptr<Bundle> AllBut(int missing)
+    {
+        auto bundle = std::make_unique<Bundle>();
+        for (int item = 1; item <= 24; ++item) {
+            if (item != missing)
+                bundle->Add(item);
+        }
+        return bundle;
+    }
+    void Add(int item) { ASSERT_TRUE(WriteWhole(folder_ / (std::to_wstring(item) + L".pem"), ItemBytes(item))); }
+    const std::wstring& path() const { return folder_.path(); }
+
+private:
+    ScratchFolder folder_;
+};
+
+std::optional<std::wstring> RunValue() { return ReadUserString(kRunKey, kRunValue); }
+
+// The command lines the stand-in OpenVPN GUI was started with, split as a program splits them.
+std::vector<std::vector<std::wstring>> Launches()
+{
+    std::vector<std::vector<std::wstring>> launches;
+    const std::string log = ReadWhole(kLaunches);
+    if (log == "<missing>")
+        return launches;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::wstring line = Wide(log.substr(start, end - start));
+        const std::wstring commandLine = line.substr(0, line.find(L'\t'));
+        int count = 0;
+        wchar_t** arguments = CommandLineToArgvW(commandLine.c_str(), &count);
+        launches.emplace_back(arguments, arguments + count);
+        LocalFree(arguments);
+    }
+    return launches;
+}
+
+std::set<std::wstring> ConfigNames()
+{
+    const std::vector<std::wstring> names = Names(kConfig);
+    return {names.begin(), names.end()};
+}
+
+class E2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MachineState::owned) << "the default installation could not be taken for the tests";
+        ASSERT_FALSE(HostPath("PRUMO_EXE").empty()) << "PRUMO_EXE names Prumo.exe";
+        ASSERT_FALSE(HostPath("PRUMO_STANDIN").empty()) << "PRUMO_STANDIN names the stand-in openvpn-gui.exe";
+        ASSERT_NO_FATAL_FAILURE(Install());
+        DeleteUserValue(kRunKey, kRunValue);
+    }
+
+    // A fresh installation: the stand-in as OpenVPN GUI and an empty config folder.
+    static void Install()
+    {
+        ScratchFolder::Remove(kRoot);
+        for (const std::wstring& folder : {kRoot, kRoot + L"\\bin", kConfig})
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Utf8(folder);
+        ASSERT_TRUE(WriteWhole(kRoot + L"\\" + kMarker, "Made by Prumo's end-to-end tests; removed when they end.\r\n"));
+        ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), kExecutable.c_str(), FALSE)) << GetLastError();
+    }
+
+    void Start(const std::wstring& bundle)
+    {
+        app_ = std::make_unique<PrumoApp>(StartOptions{
+            HostPath("PRUMO_EXE"),
+            work_.path(),
+            {{L"PRUMO_CREDENCIAIS", bundle}, {L"PRUMO_STANDIN_QUIET", L"1"}},
+        });
+        ASSERT_TRUE(app_->Started()) << "CreateProcess failed: " << app_->StartError();
+        ASSERT_TRUE(app_->WaitForWindow()) << "the window did not appear";
+    }
+
+    PrumoApp& app() { return *app_; }
+
+    // Clicks Salvar and reads the box it opens.
+    MessageBoxView SaveAndReadBox()
+    {
+        app().PostClick("SpeedButton2");
+        const std::optional<MessageBoxView> box = app().WaitForMessageBox();
+        EXPECT_TRUE(box) << "no message box after Salvar";
+        return box.value_or(MessageBoxView{});
+    }
+
+    void ExpectClosedCleanly()
+    {
+        const std::optional<DWORD> code = app().WaitForExit();
+        ASSERT_TRUE(code) << "the process did not end";
+        EXPECT_EQ(0u, *code);
+    }
+
+    void ExpectNothingWritten()
+    {
+        EXPECT_TRUE(ConfigNames().empty());
+        EXPECT_FALSE(RunValue()) << Utf8(RunValue().value_or(L""));
+        EXPECT_TRUE(Launches().empty());
+    }
+
+    // Posts a key and waits for the focus to land on `expected` and the key to be handled.
+    void PressExpectingFocus(WORD key, const char* expected)
+    {
+        app().PostKey(key);
+        const bool landed = WaitUntil([&] { return PrumoApp::NameOf(app().Focus()) == expected; }, 5s);
+        // The focus moves before the key's handling ends; a round trip waits for the rest.
+        EXPECT_TRUE(app().Responding());
+        EXPECT_TRUE(landed) << "key " << key << ": the focus is on \"" << PrumoApp::NameOf(app().Focus())
+                            << "\", not \"" << expected << "\"";
+    }
+
+    ScratchFolder work_;
+    Bundle emptyBundle_;
+    std::unique_ptr<PrumoApp> app_;
+};
+
+TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
+{
+    struct Case {
+        const char* what;
+        bool installed;
+        std::wstring path;
+        bool browseEnabled;
+    } cases[] = {
+        {"OpenVPN GUI at its default place", true, kExecutable, false},
+        {"no OpenVPN installed", false, L"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Install());
+        if (!c.installed)
+            ScratchFolder::Remove(kRoot);
+        ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+        EXPECT_EQ(Utf8(c.path), Utf8(app().Text("edCaminhoExe")));
+        EXPECT_EQ(c.browseEnabled, app().Enabled("SpeedButton1"));
+        EXPECT_TRUE(app().Visible("SpeedButton1"));
+        EXPECT_EQ(L"8899", app().Text("edPorta"));
+        app().Close();
+        ExpectClosedCleanly();
+    }
+}
+
+TEST_F(E2e, TheAddressFieldShowsForClientsOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+    auto expectAddress = [&](bool shown) {
+        EXPECT_EQ(shown, app().Visible("edIP"));
+        EXPECT_EQ(shown, app().Visible("Label2"));
+        EXPECT_TRUE(app().Visible("edPorta"));
+        EXPECT_TRUE(app().Visible("Label3"));
+    };
+    {
+        SCOPED_TRACE("at start, nothing checked");
+        expectAddress(false);
+    }
+    {
+        SCOPED_TRACE("the group's background clicked with nothing checked");
+        app().ClickAt("GroupBox1", kGroupBackground);
+        expectAddress(true);
+    }
+    {
+        SCOPED_TRACE("Servidor");
+        app().Click("rbServidor");
+        EXPECT_TRUE(app().Checked("rbServidor"));
+        expectAddress(false);
+    }
+    {
+        SCOPED_TRACE("the background clicked with Servidor checked");
+        app().ClickAt("GroupBox1", kGroupBackground);
+        expectAddress(false);
+    }
+    {
+        SCOPED_TRACE("Cliente4");
+        app().Click("rbC4");
+        EXPECT_TRUE(app().Checked("rbC4"));
+        EXPECT_FALSE(app().Checked("rbServidor"));
+        expectAddress(true);
+    }
+    {
+        SCOPED_TRACE("Servidor again");
+        app().Click("rbServidor");
+        expectAddress(false);
+    }
+}
+
+TEST_F(E2e, ASaveThatBreaksARuleWarnsAndWritesNothing)
+{
+    struct Case {
+        const char* what;
+        std::wstring path;
+        const char* option;  // a radio, "GroupBox1" for the group's background, or nullptr
+        std::wstring address;
+        std::wstring port;
+        std::wstring warning;
+    } cases[] = {
+        {"no executable path", L"", "rbServidor", L"", L"8899", kFillEverything},
+        {"no port", kExecutable, "rbServidor", L"", L"", kFillEverything},
+        {"a client without an address", kExecutable, "rbC3", L"", L"8899", kFillEverything},
+        {"no option checked", kExecutable, nullptr, L"vpn.example.org", L"8899", kFillEverything},
+        {"only the group's background clicked", kExecutable, "GroupBox1", L"vpn.example.org", L"8899",
+         kFillEverything},
+        {"another program", kRoot + L"\\bin\\openvpn.exe", "rbServidor", L"", L"8899", kWrongExecutable},
+        {"the name in capitals", kRoot + L"\\bin\\OpenVPN-GUI.exe", "rbServidor", L"", L"8899", kWrongExecutable},
+        {"a folder", kRoot + L"\\bin\\", "rbServidor", L"", L"8899", kWrongExecutable},
+        {"the name is checked before the port", L"C:\\openvpn-gui.exe.bak", "rbServidor", L"", L"x", kWrongExecutable},
+        {"port 0", kExecutable, "rbServidor", L"", L"0", kBadPort},
+        {"port 65536", kExecutable, "rbServidor", L"", L"65536", kBadPort},
+        {"a port with a sign", kExecutable, "rbServidor", L"", L"+443", kBadPort},
+        {"two numbers", kExecutable, "rbServidor", L"", L"80 80", kBadPort},
+        {"full-width digits", kExecutable, "rbServidor", L"", L"\uff18\uff18\uff19\uff19", kBadPort},
+        {"the port is checked before the address", kExecutable, "rbC1", L"a b", L"0", kBadPort},
+        {"spaces around the port are fine, the address is not", kExecutable, "rbC1", L"vpn example", L" 8899 ",
+         kBadAddress},
+        {"more arguments in the address", kExecutable, "rbC2", L"10.0.0.1 443 udp", L"8899", kBadAddress},
+        {"a path as the address", kExecutable, "rbC10", L"servidor/vpn", L"8899", kBadAddress},
+        {"an accented host name", kExecutable, "rbC5", L"vpn.s\u00e3o.example", L"8899", kBadAddress},
+        {"an address of 254 characters", kExecutable, "rbC6", std::wstring(254, L'a'), L"8899", kBadAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+        app().SetText("edCaminhoExe", c.path);
+        app().SetText("edIP", c.address);
+        app().SetText("edPorta", c.port);
+        if (c.option && std::string_view(c.option) == "GroupBox1")
+            app().ClickAt("GroupBox1", kGroupBackground);
+        else if (c.option)
+            app().Click(c.option);
+
+        const MessageBoxView box = SaveAndReadBox();
+        ASSERT_TRUE(box.window);
+        EXPECT_EQ(Utf8(kAttention), Utf8(box.caption));
+        EXPECT_EQ(Utf8(c.warning), Utf8(box.text));
+        EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
+        ASSERT_TRUE(app().CloseMessageBox(box));
+
+        EXPECT_TRUE(app().Responding());
+        EXPECT_TRUE(IsWindowEnabled(app().Form()));
+        ExpectNothingWritten();
+        app().Close();
+        ExpectClosedCleanly();
+    }
+}
+
+// The profile lines every role shares, ended as the profile ends them.
+std::string Lines(std::initializer_list<const char*> lines)
+{
+    std::string bytes;
+    for (const char* line : lines)
+        bytes += std::string(line) + "\r\n";
+    return bytes;
+}
+
+const std::string kCommonLines = Lines({
+    "dev tun", "proto tcp", "comp-lzo", "verb 3", "sndbuf 393216", "rcvbuf 393216", "push \"sndbuf 393216\"",
+    "push \"rcvbuf 393216\"", "tun-mtu 1400", "mssfix 1360", "cipher AES-256-CBC", "persist-tun", "persist-key",
+    "keepalive 10 30", "resolv-retry infinite",
+});
+
+struct Saved {
+    const char* what;
+    const char* option;
+    std::wstring address;
+    std::wstring port;
+    std::vector<std::pair<int, std::wstring>> credentials;  // bundle item and its name in config
+    std::wstring profile;
+    std::string profileBytes;
+};
+
+const Saved kServer{
+    "server",
+    "rbServidor",
+    L"",
+    L"8899",
+    {{1, L"ca.crt"}, {2, L"dh4096.pem"}, {3, L"server.crt"}, {4, L"server.key"}},
+    L"server.ovpn",
+    kCommonLines + Lines({
+                       "port 8899",
+                       "topology subnet",
+                       "server 55.55.55.0 255.255.255.0",
+                       "ifconfig-pool-persist ipp.txt",
+                       "status openvpn-status.log",
+                       R"(ca "C:\\Program Files\\OpenVPN\\config\\ca.crt")",
+                       R"(cert "C:\\Program Files\\OpenVPN\\config\\server.crt")",
+                       R"(key "C:\\Program Files\\OpenVPN\\config\\server.key")",
+                       R"(dh "C:\\Program Files\\OpenVPN\\config\\dh4096.pem")",
+                   }),
+};
+
+const Saved kClient10{
+    "client 10",
+    "rbC10",
+    L"vpn.example.org",
+    L"1194",
+    {{1, L"ca.crt"}, {23, L"cliente10.crt"}, {24, L"cliente10.key"}},
+    L"cliente10.ovpn",
+    kCommonLines + Lines({
+                       "client",
+                       "remote vpn.example.org 1194",
+                       "nobind",
+                       "remote-cert-tls server",
+                       R"(ca "C:\\Program Files\\OpenVPN\\config\\ca.crt")",
+                       R"(cert "C:\\Program Files\\OpenVPN\\config\\cliente10.crt")",
+                       R"(key "C:\\Program Files\\OpenVPN\\config\\cliente10.key")",
+                   }),
+};
+
+const Saved kClient2{
+    "client 2",
+    "rbC2",
+    L"10.8.0.1",
+    L"8899",
+    {{1, L"ca.crt"}, {7, L"cliente2.crt"}, {8, L"cliente2.key"}},
+    L"cliente2.ovpn",
+    kCommonLines + Lines({
+                       "client",
+                       "remote 10.8.0.1 8899",
+                       "nobind",
+                       "remote-cert-tls server",
+                       R"(ca "C:\\Program Files\\OpenVPN\\config\\ca.crt")",
+                       R"(cert "C:\\Program Files\\OpenVPN\\config\\cliente2.crt")",
+                       R"(key "C:\\Program Files\\OpenVPN\\config\\cliente2.key")",
+                   }),
+};
+
+// Everything a finished save leaves: the files, the Run value and one launch of OpenVPN GUI.
+void ExpectSavedAs(const Saved& saved)
+{
+    std::set<std::wstring> expectedNames{saved.profile};
+    for (const auto& [item, name] : saved.credentials) {
+        expectedNames.insert(name);
+        EXPECT_EQ(ItemBytes(item), ReadWhole(kConfig + L"\\" + name)) << Utf8(name);
+    }
+    EXPECT_EQ(expectedNames, ConfigNames());
+    EXPECT_EQ(saved.profileBytes, ReadWhole(kConfig + L"\\" + saved.profile));
+    EXPECT_EQ(Utf8(L"\"" + kExecutable + L"\" --connect " + saved.profile), Utf8(RunValue().value_or(L"<absent>")));
+
+    const std::vector<std::wstring> expectedLaunch{kExecutable, L"--connect", saved.profile};
+    EXPECT_TRUE(WaitUntil([] { return !Launches().empty(); }, PrumoApp::kTimeout)) << "OpenVPN GUI was not started";
+    const auto launches = Launches();
+    ASSERT_EQ(1u, launches.size());
+    EXPECT_EQ(expectedLaunch, launches.front());
+}
+
+TEST_F(E2e, ASaveWritesTheRoleFilesRegistersAndStartsOpenVpnGuiThenEnds)
+{
+    // Every item is in the bundle: only the role's own may be placed.
+    const auto bundle = Bundle::Complete();
+    for (const Saved* saved : {&kServer, &kClient10}) {
+        SCOPED_TRACE(saved->what);
+        ASSERT_NO_FATAL_FAILURE(Install());
+        DeleteUserValue(kRunKey, kRunValue);
+        ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+        app().Click(saved->option);
+        app().SetText("edIP", saved->address);
+        app().SetText("edPorta", saved->port);
+
+        const MessageBoxView box = SaveAndReadBox();
+        ASSERT_TRUE(box.window);
+        EXPECT_EQ(Utf8(kConfirmation), Utf8(box.caption));
+        EXPECT_EQ(Utf8(kSaved), Utf8(box.text));
+        EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
+        // The box is the last step: everything is in place while it is shown.
+        ExpectSavedAs(*saved);
+        EXPECT_FALSE(app().WaitForExit(0ms)) << "the program ended before its box was closed";
+
+        ASSERT_TRUE(app().CloseMessageBox(box));
+        ExpectClosedCleanly();
+    }
+}
+
+TEST_F(E2e, AMissingBundleItemIsReportedAndTheWindowStaysForAnotherTry)
+{
+    const auto bundle = Bundle::AllBut(7);
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+    app().Click(kClient2.option);
+    app().SetText("edIP", kClient2.address);
+
+    const MessageBoxView error = SaveAndReadBox();
+    ASSERT_TRUE(error.window);
+    EXPECT_EQ("Prumo", Utf8(error.caption));
+    EXPECT_EQ("Resource 7 not found.", Utf8(error.text));
+    EXPECT_STREQ(ToString(BoxIcon::Error), ToString(app().IconOf(error)));
+    ASSERT_TRUE(app().CloseMessageBox(error));
+
+    // Nothing of the client is in place; a file that was written is whole.
+    EXPECT_TRUE(app().Responding());
+    EXPECT_TRUE(IsWindowEnabled(app().Form()));
+    EXPECT_FALSE(app().WaitForExit(0ms));
+    EXPECT_TRUE(app().Checked(kClient2.option));
+    for (const std::wstring& name : ConfigNames()) {
+        EXPECT_EQ(L"ca.crt", name) << "left after the failed save: " << Utf8(name);
+        EXPECT_EQ(ItemBytes(1), ReadWhole(kConfig + L"\\" + name));
+    }
+    EXPECT_FALSE(RunValue());
+    EXPECT_TRUE(Launches().empty());
+
+    // The item supplied, the same window saves.
+    ASSERT_NO_FATAL_FAILURE(bundle->Add(7));
+    const MessageBoxView done = SaveAndReadBox();
+    ASSERT_TRUE(done.window);
+    EXPECT_EQ(Utf8(kConfirmation), Utf8(done.caption));
+    EXPECT_EQ(Utf8(kSaved), Utf8(done.text));
+    ExpectSavedAs(kClient2);
+    ASSERT_TRUE(app().CloseMessageBox(done));
+    ExpectClosedCleanly();
+}
+
+TEST_F(E2e, TabMovesThroughPathOptionsAddressAndPort)
+{
+    struct Case {
+        const char* what;
+        const char* clicked;  // first, with the mouse; it then has the focus
+        std::vector<const char*> stops;
+    } cases[] = {
+        {"nothing checked: the group's first option, no address", "edCaminhoExe",
+         {"rbC1", "edPorta", "edCaminhoExe", "rbC1"}},
+        {"a client checked: the checked option, then the address", "rbC4",
+         {"edIP", "edPorta", "edCaminhoExe", "rbC4", "edIP"}},
+        {"the server checked: no address", "rbServidor", {"edPorta", "edCaminhoExe", "rbServidor", "edPorta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+        app().ClickAt(c.clicked, {3, 3});
+        ASSERT_EQ(c.clicked, PrumoApp::NameOf(app().Focus()));
+        for (const char* stop : c.stops)
+            PressExpectingFocus(VK_TAB, stop);
+        app().Close();
+        ExpectClosedCleanly();
+    }
+}
+
+TEST_F(E2e, ArrowsCheckTheNextOptionAndTheAddressFieldFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+    app().Click("rbC4");
+    const struct Step {
+        WORD key;
+        const char* option;
+        bool address;
+    } steps[] = {
+        {VK_DOWN, "rbC5", true},        {VK_UP, "rbC4", true},          {VK_RIGHT, "rbC5", true},
+        {VK_LEFT, "rbC4", true},        {VK_DOWN, "rbC5", true},        {VK_DOWN, "rbC6", true},
+        {VK_DOWN, "rbC7", true},        {VK_DOWN, "rbC8", true},        {VK_DOWN, "rbC9", true},
+        {VK_DOWN, "rbC10", true},       {VK_DOWN, "rbServidor", false}, {VK_UP, "rbC10", true},
+    };
+    const char* options[] = {"rbServidor", "rbC1", "rbC2", "rbC3", "rbC4", "rbC5",
+                             "rbC6",       "rbC7", "rbC8", "rbC9", "rbC10"};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.option);
+        PressExpectingFocus(step.key, step.option);
+        for (const char* option : options)
+            EXPECT_EQ(option == std::string_view(step.option), app().Checked(option)) << option;
+        EXPECT_EQ(step.address, app().Visible("edIP"));
+    }
+}
+
+// From the last option the arrow comes round to the first, and back: the options are a
+// group of their own even though the dialog manager sees across the nested containers.
+TEST_F(E2e, ArrowsWrapAroundTheOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+    app().Click("rbServidor");
+    PressExpectingFocus(VK_DOWN, "rbC1");
+    EXPECT_TRUE(app().Checked("rbC1"));
+    EXPECT_TRUE(app().Visible("edIP"));
+    PressExpectingFocus(VK_UP, "rbServidor");
+    EXPECT_TRUE(app().Checked("rbServidor"));
+    EXPECT_FALSE(app().Visible("edIP"));
+}
+
+TEST_F(E2e, ClosingTheWindowEndsTheProgramAndWritesNothing)
+{
+    const auto bundle = Bundle::Complete();
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+    } cases[] = {
+        {"the close button", WM_SYSCOMMAND, SC_CLOSE},
+        {"WM_CLOSE", WM_CLOSE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+        app().Click("rbC1");
+        app().SetText("edIP", L"127.0.0.1");
+        PostMessageW(app().Form(), c.message, c.wParam, 0);
+        ExpectClosedCleanly();
+        ExpectNothingWritten();
+    }
+}
+
+TEST_F(E2e, ScreenshotsShowTheAddressFieldOnlyForAClient)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+    EXPECT_TRUE(app().MovePointerAway()) << "the pointer stays over the window";
+    const std::wstring folder = HostPath("PRUMO_SCREENSHOTS");
+    if (!folder.empty())
+        CreateDirectoryW(folder.c_str(), nullptr);
+
+    RECT frame;
+    GetWindowRect(app().Form(), &frame);
+    // Past the typed text, the address field is its own dark fill for a client and the bare
+    // panel for the server; the port field is there for both.
+    const RECT address = app().RectInCapture("edIP");
+    const RECT port = app().RectInCapture("edPorta");
+    const POINT inAddress{address.right - 12, (address.top + address.bottom) / 2};
+    const POINT inPort{port.left + 6, (port.top + port.bottom) / 2};
+    auto rgb = [](palette::Rgb c) { return Rgb(c.r, c.g, c.b); };
+    auto pixel = [](const Image& image, POINT at) { return image.At(at.x, at.y); };
+    auto shows = [&](const Image& image, bool client) {
+        return image.width == frame.right - frame.left && image.height == frame.bottom - frame.top &&
+               pixel(image, inAddress) == rgb(client ? palette::kEditBack : palette::kPanel) &&
+               pixel(image, inPort) == rgb(palette::kEditBack);
+    };
+    auto describe = [&](const Image& image) {
+        if (image.width != frame.right - frame.left || image.height != frame.bottom - frame.top)
+            return "a " + std::to_string(image.width) + "x" + std::to_string(image.height) + " picture";
+        char text[96];
+        std::snprintf(text, sizeof(text), "address field #%06X, port field #%06X", pixel(image, inAddress),
+                      pixel(image, inPort));
+        return std::string(text);
+    };
+    // Until the window is drawn anew, the screen may still show it as it was.
+    auto capture = [&](bool client, Image& image) {
+        return WaitUntil([&] { return shows(image = app().Capture(), client); }, PrumoApp::kTimeout);
+    };
+
+    Image server, client;
+    app().Click("rbServidor");
+    EXPECT_TRUE(capture(false, server)) << "server: " << describe(server);
+    app().Click("rbC1");
+    app().SetText("edIP", L"vpn.example.org");
+    EXPECT_TRUE(capture(true, client)) << "client: " << describe(client);
+    if (!folder.empty()) {
+        EXPECT_TRUE(server.SaveBmp(folder + L"\\servidor.bmp"));
+        EXPECT_TRUE(client.SaveBmp(folder + L"\\cliente.bmp"));
+    }
+}
+
+}  // namespace
+}  // namespace prumo::e2e
