@@ -11,7 +11,7 @@ add_library(prumo_win32 STATIC
 )
 target_include_directories(prumo_win32 PUBLIC src)
 target_compile_options(prumo_win32 PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
-target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 shell32 user32)
+target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 user32)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -40,7 +40,7 @@ configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo
 add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
 target_include_directories(prumo_window PUBLIC src)
 target_compile_options(prumo_window PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
-target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 comdlg32 gdi32 ole32 msimg32)
+target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)
 
 add_executable(Prumo WIN32 src/Prumo.cpp src/Prumo.rc)
 target_compile_options(Prumo PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})

@@ -13,6 +13,7 @@
 #include "setup/texts.h"
 #include "win32/bundle.h"
 #include "win32/platform.h"
+#include "win32/system.h"
 #include "win32/text.h"
 
 namespace prumo {
@@ -327,7 +328,13 @@ void TForm1::SpeedButton1Click()
     dialog.lpstrTitle = L"Selecione o executável do OpenVPN";
     dialog.lpstrDefExt = L"openvpn-gui.exe";
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-    if (!GetOpenFileNameW(&dialog))
+    static const auto openFileName =
+        win32::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!openFileName) {
+        ShowError(win32::ErrorText(GetLastError()));
+        return;
+    }
+    if (!openFileName(&dialog))
         return;
 
     SetWindowTextW(Control("edCaminhoExe"), file);

@@ -30,14 +30,23 @@ bool ForwardToForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 void FillRect(HDC dc, const RECT& rect, palette::Rgb color) { ::FillRect(dc, &rect, Brush(color)); }
 
+// One pen per colour for the life of the process.
+HPEN Pen(palette::Rgb c)
+{
+    static std::map<COLORREF, HPEN> pens;
+    const COLORREF color = Color(c);
+    HPEN& pen = pens[color];
+    if (!pen)
+        pen = CreatePen(PS_SOLID, 1, color);
+    return pen;
+}
+
 void Line(HDC dc, int x1, int y1, int x2, int y2, palette::Rgb color)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, Color(color));
-    HGDIOBJ old = SelectObject(dc, pen);
+    HGDIOBJ old = SelectObject(dc, Pen(color));
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -174,12 +183,10 @@ void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
     if (down || (enabled && button.hover)) {
         FillRect(dc, rect, down ? palette::kButtonPressed : palette::kButtonHover);
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        HPEN pen = CreatePen(PS_SOLID, 1, Color(palette::kButtonBorder));
-        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldPen = SelectObject(dc, Pen(palette::kButtonBorder));
         Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
         SelectObject(dc, oldPen);
         SelectObject(dc, oldBrush);
-        DeleteObject(pen);
     } else {
         FillRect(dc, rect, BackgroundBehind(window));
     }
@@ -320,8 +327,9 @@ LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-// Space above and below the text of a single-line edit, so that it sits in the middle.
-int EditPadding(HWND edit)
+// Space above and below the text of a single-line edit, so that it sits in the middle;
+// measured once, when the edit is styled, and kept with its subclass.
+int MeasureEditPadding(HWND edit)
 {
     HDC dc = GetDC(edit);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
@@ -335,13 +343,13 @@ int EditPadding(HWND edit)
     return free > 0 ? free / 2 : 0;
 }
 
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
+    const int padding = static_cast<int>(data);
     switch (message) {
     case WM_NCCALCSIZE: {
         const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
         RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
-        const int padding = EditPadding(edit);
         client->top += padding;
         client->bottom -= padding;
         return result;
@@ -351,7 +359,6 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
         RECT window;
         GetWindowRect(edit, &window);
         OffsetRect(&window, -window.left, -window.top);
-        const int padding = EditPadding(edit);
         RECT top{1, 1, window.right - 1, 1 + padding};
         RECT bottom{1, window.bottom - 1 - padding, window.right - 1, window.bottom - 1};
         FillRect(dc, top, palette::kEditBack);
@@ -425,7 +432,7 @@ void SetGlyph(HWND button, HBITMAP strip, int count)
 
 void StyleEdit(HWND edit)
 {
-    SetWindowSubclass(edit, EditProc, 0, 0);
+    SetWindowSubclass(edit, EditProc, 0, static_cast<DWORD_PTR>(MeasureEditPadding(edit)));
     SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
 
@@ -441,8 +448,7 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     const int size = 13;
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
     const bool hot = (draw.uItemState & CDIS_HOT) != 0;
-    HPEN ring = CreatePen(PS_SOLID, 1, Color(hot ? palette::kRadioHot : palette::kRadioRing));
-    HGDIOBJ oldPen = SelectObject(dc, ring);
+    HGDIOBJ oldPen = SelectObject(dc, Pen(hot ? palette::kRadioHot : palette::kRadioRing));
     HGDIOBJ oldBrush = SelectObject(dc, Brush(palette::kEditBack));
     Ellipse(dc, rect.left, top, rect.left + size, top + size);
     if (SendMessageW(draw.hdr.hwndFrom, BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -452,7 +458,6 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     }
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(ring);
 
     wchar_t text[32];
     const int length = GetWindowTextW(draw.hdr.hwndFrom, text, 32);
@@ -460,11 +465,11 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(draw.hdr.hwndFrom, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Color(palette::kText));
-    RECT measured = textRect;
-    DrawTextW(dc, text, length, &measured, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
     DrawTextW(dc, text, length, &textRect, DT_SINGLELINE | DT_VCENTER);
     if ((draw.uItemState & CDIS_FOCUS) != 0 &&
         (SendMessageW(draw.hdr.hwndFrom, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0) {
+        RECT measured = textRect;
+        DrawTextW(dc, text, length, &measured, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
         const int height = measured.bottom - measured.top;
         RECT focus{textRect.left - 1, rect.top + (rect.bottom - rect.top - height) / 2 - 1,
                    textRect.left + (measured.right - measured.left) + 1,

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "handles.h"
+#include "system.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -26,9 +27,12 @@ Registry::Failure Win32Registry::SetCurrentUserString(const std::string& key, co
 
 SystemError Win32Launcher::Launch(const std::string& executable, const std::string& parameters)
 {
+    static const auto shellExecute = SystemFunction<decltype(&ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+    if (!shellExecute)
+        return LastError();
     SetLastError(ERROR_SUCCESS);
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, Widen(executable).c_str(),
-                                                                Widen(parameters).c_str(), nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(shellExecute(nullptr, nullptr, Widen(executable).c_str(),
+                                                               Widen(parameters).c_str(), nullptr, SW_SHOWNORMAL));
     if (result > 32)
         return {};
     // The shell's own codes below 32 match the system's for the common cases (file or path
