@@ -4,7 +4,7 @@
 add_library(prumo_e2e_driver STATIC tests/e2e/driver.cpp)
 target_include_directories(prumo_e2e_driver PUBLIC src tests/e2e)
 target_compile_options(prumo_e2e_driver PUBLIC ${PRUMO_WIN32_FLAGS} PRIVATE ${PRUMO_WARNINGS})
-target_link_libraries(prumo_e2e_driver PUBLIC advapi32 gdi32 user32)
+target_link_libraries(prumo_e2e_driver PUBLIC prumo_win32 advapi32 gdi32 user32)
 
 add_executable(prumo_e2e_tests tests/e2e/e2e_test.cpp)
 target_include_directories(prumo_e2e_tests PRIVATE tests/win32)

@@ -270,9 +270,9 @@ def draw_emblem(w, h, s, ox=0.0, oy=0.0):
         dif = max(0.0, n[0] * L[0] + n[1] * L[1] + n[2] * L[2])
         H = (L[0], L[1], L[2] + 1.0)
         hn = math.sqrt(sum(c * c for c in H))
-        spec = max(0.0, (n[0] * H[0] + n[1] * H[1] + n[2] * H[2]) / hn) ** 24
+        shine = max(0.0, (n[0] * H[0] + n[1] * H[1] + n[2] * H[2]) / hn) ** 24
         col = ramp((BRASS_DARK, BRASS_MID, BRASS_LIGHT), 0.12 + 0.9 * dif)
-        return mix(col, BRASS_SPEC, clamp(spec * 0.9))
+        return mix(col, BRASS_SPEC, clamp(shine * 0.9))
 
     def cylinder(x, x0, x1):
         sx = clamp((x - (x0 + x1) / 2.0) / ((x1 - x0) / 2.0), -1, 1)

@@ -26,7 +26,7 @@ using win32::Widen;
 constexpr std::array<int, 4> kFontHeights{layout::kFormFont, 13, 16, 19};
 constexpr int kSaveIndex = static_cast<int>(layout::kControls.size());
 
-const layout::Control& Spec(int index)
+const layout::Control& ControlAt(int index)
 {
     return index == kSaveIndex ? layout::kSaveButton : layout::kControls[static_cast<std::size_t>(index)];
 }
@@ -38,7 +38,7 @@ std::array<int, layout::kControls.size() + 1> CreationOrder()
     std::array<int, layout::kControls.size() + 1> order{};
     std::iota(order.begin(), order.end(), 0);
     auto key = [](int index) {
-        const layout::Control& c = Spec(index);
+        const layout::Control& c = ControlAt(index);
         return std::make_tuple(c.parent, c.tabOrder == layout::kNoTab ? 1000 : c.tabOrder, index);
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
@@ -171,7 +171,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         const int index = static_cast<int>(header->idFrom) - layout::kFirstId;
         if (header->code == NM_CUSTOMDRAW && index >= 0 && index < kSaveIndex &&
-            Spec(index).kind == Kind::Radio)
+            ControlAt(index).kind == Kind::Radio)
             return controls::DrawOption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
         return 0;
     }
@@ -199,7 +199,7 @@ void TForm1::CreateControls()
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
     for (int index : CreationOrder()) {
-        const layout::Control& c = Spec(index);
+        const layout::Control& c = ControlAt(index);
         const WindowClass windowClass = ClassOf(c);
         const HWND parent = c.parent == layout::kNoParent ? window_ : controls_[static_cast<std::size_t>(c.parent)];
         const DWORD visible = c.hidden ? 0 : WS_VISIBLE;
@@ -226,7 +226,7 @@ void TForm1::CreateControls()
 void TForm1::AlignPanels(int width, int height)
 {
     for (int index = 0; index < kSaveIndex; ++index) {
-        const layout::Control& c = Spec(index);
+        const layout::Control& c = ControlAt(index);
         HWND panel = controls_[static_cast<std::size_t>(index)];
         if (c.align == layout::Align::Top)
             SetWindowPos(panel, nullptr, 0, 0, width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -240,7 +240,7 @@ LRESULT TForm1::OnCommand(int id, int code, HWND sender)
     const int index = id - layout::kFirstId;
     if (index < 0 || index > kSaveIndex || code != BN_CLICKED)
         return 0;
-    const layout::Control& c = Spec(index);
+    const layout::Control& c = ControlAt(index);
     if (c.kind == Kind::Radio || c.kind == Kind::GroupBox)
         GroupBox1Click(sender);
     else if (c.name == "SpeedButton1")
@@ -274,7 +274,7 @@ void TForm1::ReadControls()
     state_.edPorta = Text("edPorta");
     state_.checked.reset();
     for (int index = 0; index < kSaveIndex; ++index) {
-        const layout::Control& c = Spec(index);
+        const layout::Control& c = ControlAt(index);
         if (c.kind == Kind::Radio && SendMessageW(controls_[static_cast<std::size_t>(index)], BM_GETCHECK, 0, 0) == BST_CHECKED)
             state_.checked = static_cast<std::size_t>(c.role);
     }
@@ -306,8 +306,8 @@ void TForm1::GroupBox1Click(HWND sender)
     ReadControls();
     std::optional<std::size_t> clicked;
     for (int index = 0; index < kSaveIndex; ++index) {
-        if (controls_[static_cast<std::size_t>(index)] == sender && Spec(index).kind == Kind::Radio)
-            clicked = static_cast<std::size_t>(Spec(index).role);
+        if (controls_[static_cast<std::size_t>(index)] == sender && ControlAt(index).kind == Kind::Radio)
+            clicked = static_cast<std::size_t>(ControlAt(index).role);
     }
     ChooseRole(state_, clicked);
     ShowState();

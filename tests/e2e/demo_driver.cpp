@@ -10,19 +10,11 @@
 #include <string>
 
 #include "driver.h"
+#include "win32/text.h"
 
 namespace {
 
 using namespace prumo::e2e;
-
-std::string Utf8(const std::wstring& text)
-{
-    std::string narrow(text.size() * 4, '\0');
-    narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                               narrow.data(), static_cast<int>(narrow.size()),
-                                                               nullptr, nullptr)));
-    return narrow;
-}
 
 void Say(const std::string& line)
 {
@@ -41,7 +33,7 @@ bool Screenshot(const PrumoApp& app, const std::wstring& path)
     const Image image = app.Capture();
     if (image.pixels.empty() || !image.SaveBmp(path))
         return false;
-    Say("screenshot " + Utf8(path));
+    Say("screenshot " + prumo::win32::Narrow(path));
     return true;
 }
 
@@ -57,7 +49,7 @@ int Run(const std::wstring& executable, const std::wstring& screenshots)
         return Fail("Prumo's window did not appear");
     if (!app.MovePointerAway())  // no option drawn as hovered
         Say("(the pointer could not be moved off the window: an option may look hovered)");
-    Say("window open; OpenVPN GUI found at \"" + Utf8(app.Text("edCaminhoExe")) + "\"");
+    Say("window open; OpenVPN GUI found at \"" + prumo::win32::Narrow(app.Text("edCaminhoExe")) + "\"");
 
     app.Click("rbServidor");
     if (!Screenshot(app, screenshots + L"\\servidor.bmp"))
@@ -65,7 +57,7 @@ int Run(const std::wstring& executable, const std::wstring& screenshots)
 
     app.Click("rbC1");
     app.SetText("edIP", L"127.0.0.1");
-    Say("chose Cliente1, server address 127.0.0.1, port " + Utf8(app.Text("edPorta")));
+    Say("chose Cliente1, server address 127.0.0.1, port " + prumo::win32::Narrow(app.Text("edPorta")));
     if (!Screenshot(app, screenshots + L"\\cliente.bmp"))
         return Fail("could not take the client screenshot");
 
@@ -74,7 +66,7 @@ int Run(const std::wstring& executable, const std::wstring& screenshots)
     const std::optional<MessageBoxView> box = app.WaitForMessageBox();
     if (!box)
         return Fail("no message box after Salvar");
-    Say("box \"" + Utf8(box->caption) + "\": " + Utf8(box->text));
+    Say("box \"" + prumo::win32::Narrow(box->caption) + "\": " + prumo::win32::Narrow(box->text));
     const bool confirmed = box->caption == L"Confirma\u00e7\u00e3o";
     const RECT area = [&] {
         RECT rect;
@@ -83,7 +75,7 @@ int Run(const std::wstring& executable, const std::wstring& screenshots)
     }();
     const Image picture = CaptureSettled(box->window, area);
     if (!picture.pixels.empty() && picture.SaveBmp(screenshots + L"\\caixa.bmp"))
-        Say("screenshot " + Utf8(screenshots + L"\\caixa.bmp"));
+        Say("screenshot " + prumo::win32::Narrow(screenshots + L"\\caixa.bmp"));
     if (!app.CloseMessageBox(*box))
         return Fail("the box did not close");
     Say("closed the box");

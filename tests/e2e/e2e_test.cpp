@@ -15,6 +15,7 @@
 #include <set>
 
 #include "driver.h"
+#include "win32/text.h"
 #include "palette.h"
 #include "scratch.h"
 
@@ -59,23 +60,6 @@ std::wstring HostPath(const char* variable)
     return value && *value ? FromHostPath(value) : std::wstring();
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    std::string narrow(text.size() * 4, '\0');
-    narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                               narrow.data(), static_cast<int>(narrow.size()),
-                                                               nullptr, nullptr)));
-    return narrow;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                             wide.data(), static_cast<int>(wide.size()))));
-    return wide;
-}
-
 void Restore(const std::wstring& key, const std::wstring& name, const std::optional<std::wstring>& value)
 {
     if (value)
@@ -96,7 +80,7 @@ public:
         if (Exists(kRoot + L"\\" + kMarker))
             ScratchFolder::Remove(kRoot);  // left by a run that was cut short
         if (Exists(kRoot)) {
-            ASSERT_FALSE(Exists(kSavedRoot)) << "both " << Utf8(kRoot) << " and " << Utf8(kSavedRoot) << " exist";
+            ASSERT_FALSE(Exists(kSavedRoot)) << "both " << prumo::win32::Narrow(kRoot) << " and " << prumo::win32::Narrow(kSavedRoot) << " exist";
             ASSERT_TRUE(MoveFileW(kRoot.c_str(), kSavedRoot.c_str())) << GetLastError();
         }
         if (!ReadUserString(kSavedStateKey, L"taken")) {
@@ -178,7 +162,7 @@ std::vector<std::vector<std::wstring>> Launches()
         return launches;
     std::size_t start = 0;
     for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::wstring line = Wide(log.substr(start, end - start));
+        const std::wstring line = prumo::win32::Widen(log.substr(start, end - start));
         const std::wstring commandLine = line.substr(0, line.find(L'\t'));
         int count = 0;
         wchar_t** arguments = CommandLineToArgvW(commandLine.c_str(), &count);
@@ -210,7 +194,7 @@ protected:
     {
         ScratchFolder::Remove(kRoot);
         for (const std::wstring& folder : {kRoot, kRoot + L"\\bin", kConfig})
-            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Utf8(folder);
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << prumo::win32::Narrow(folder);
         ASSERT_TRUE(WriteWhole(kRoot + L"\\" + kMarker, "Made by Prumo's end-to-end tests; removed when they end.\r\n"));
         ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), kExecutable.c_str(), FALSE)) << GetLastError();
     }
@@ -247,7 +231,7 @@ protected:
     void ExpectNothingWritten()
     {
         EXPECT_TRUE(ConfigNames().empty());
-        EXPECT_FALSE(RunValue()) << Utf8(RunValue().value_or(L""));
+        EXPECT_FALSE(RunValue()) << prumo::win32::Narrow(RunValue().value_or(L""));
         EXPECT_TRUE(Launches().empty());
     }
 
@@ -284,7 +268,7 @@ TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
         if (!c.installed)
             ScratchFolder::Remove(kRoot);
         ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
-        EXPECT_EQ(Utf8(c.path), Utf8(app().Text("edCaminhoExe")));
+        EXPECT_EQ(prumo::win32::Narrow(c.path), prumo::win32::Narrow(app().Text("edCaminhoExe")));
         EXPECT_EQ(c.browseEnabled, app().Enabled("SpeedButton1"));
         EXPECT_TRUE(app().Visible("SpeedButton1"));
         EXPECT_EQ(L"8899", app().Text("edPorta"));
@@ -382,8 +366,8 @@ TEST_F(E2e, ASaveThatBreaksARuleWarnsAndWritesNothing)
 
         const MessageBoxView box = SaveAndReadBox();
         ASSERT_TRUE(box.window);
-        EXPECT_EQ(Utf8(kAttention), Utf8(box.caption));
-        EXPECT_EQ(Utf8(c.warning), Utf8(box.text));
+        EXPECT_EQ(prumo::win32::Narrow(kAttention), prumo::win32::Narrow(box.caption));
+        EXPECT_EQ(prumo::win32::Narrow(c.warning), prumo::win32::Narrow(box.text));
         EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
         ASSERT_TRUE(app().CloseMessageBox(box));
 
@@ -482,11 +466,11 @@ void ExpectSavedAs(const Saved& saved)
     std::set<std::wstring> expectedNames{saved.profile};
     for (const auto& [item, name] : saved.credentials) {
         expectedNames.insert(name);
-        EXPECT_EQ(ItemBytes(item), ReadWhole(kConfig + L"\\" + name)) << Utf8(name);
+        EXPECT_EQ(ItemBytes(item), ReadWhole(kConfig + L"\\" + name)) << prumo::win32::Narrow(name);
     }
     EXPECT_EQ(expectedNames, ConfigNames());
     EXPECT_EQ(saved.profileBytes, ReadWhole(kConfig + L"\\" + saved.profile));
-    EXPECT_EQ(Utf8(L"\"" + kExecutable + L"\" --connect " + saved.profile), Utf8(RunValue().value_or(L"<absent>")));
+    EXPECT_EQ(prumo::win32::Narrow(L"\"" + kExecutable + L"\" --connect " + saved.profile), prumo::win32::Narrow(RunValue().value_or(L"<absent>")));
 
     const std::vector<std::wstring> expectedLaunch{kExecutable, L"--connect", saved.profile};
     EXPECT_TRUE(WaitUntil([] { return !Launches().empty(); }, PrumoApp::kTimeout)) << "OpenVPN GUI was not started";
@@ -510,8 +494,8 @@ TEST_F(E2e, ASaveWritesTheRoleFilesRegistersAndStartsOpenVpnGuiThenEnds)
 
         const MessageBoxView box = SaveAndReadBox();
         ASSERT_TRUE(box.window);
-        EXPECT_EQ(Utf8(kConfirmation), Utf8(box.caption));
-        EXPECT_EQ(Utf8(kSaved), Utf8(box.text));
+        EXPECT_EQ(prumo::win32::Narrow(kConfirmation), prumo::win32::Narrow(box.caption));
+        EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
         EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
         // The box is the last step: everything is in place while it is shown.
         ExpectSavedAs(*saved);
@@ -531,8 +515,8 @@ TEST_F(E2e, AMissingBundleItemIsReportedAndTheWindowStaysForAnotherTry)
 
     const MessageBoxView error = SaveAndReadBox();
     ASSERT_TRUE(error.window);
-    EXPECT_EQ("Prumo", Utf8(error.caption));
-    EXPECT_EQ("Resource 7 not found.", Utf8(error.text));
+    EXPECT_EQ("Prumo", prumo::win32::Narrow(error.caption));
+    EXPECT_EQ("Resource 7 not found.", prumo::win32::Narrow(error.text));
     EXPECT_STREQ(ToString(BoxIcon::Error), ToString(app().IconOf(error)));
     ASSERT_TRUE(app().CloseMessageBox(error));
 
@@ -542,7 +526,7 @@ TEST_F(E2e, AMissingBundleItemIsReportedAndTheWindowStaysForAnotherTry)
     EXPECT_FALSE(app().WaitForExit(0ms));
     EXPECT_TRUE(app().Checked(kClient2.option));
     for (const std::wstring& name : ConfigNames()) {
-        EXPECT_EQ(L"ca.crt", name) << "left after the failed save: " << Utf8(name);
+        EXPECT_EQ(L"ca.crt", name) << "left after the failed save: " << prumo::win32::Narrow(name);
         EXPECT_EQ(ItemBytes(1), ReadWhole(kConfig + L"\\" + name));
     }
     EXPECT_FALSE(RunValue());
@@ -552,8 +536,8 @@ TEST_F(E2e, AMissingBundleItemIsReportedAndTheWindowStaysForAnotherTry)
     ASSERT_NO_FATAL_FAILURE(bundle->Add(7));
     const MessageBoxView done = SaveAndReadBox();
     ASSERT_TRUE(done.window);
-    EXPECT_EQ(Utf8(kConfirmation), Utf8(done.caption));
-    EXPECT_EQ(Utf8(kSaved), Utf8(done.text));
+    EXPECT_EQ(prumo::win32::Narrow(kConfirmation), prumo::win32::Narrow(done.caption));
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(done.text));
     ExpectSavedAs(kClient2);
     ASSERT_TRUE(app().CloseMessageBox(done));
     ExpectClosedCleanly();
