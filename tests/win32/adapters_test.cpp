@@ -137,6 +137,51 @@ TEST_F(PendingFileTest, RefusesAReadOnlyTarget)
     EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
 }
 
+// A scanner or indexer holding the target for a moment does not fail the save; one that
+// keeps holding it does, with the system's reason, and the target keeps its bytes.
+struct HeldTarget {
+    HANDLE file;
+    DWORD releaseAfterMs;  // INFINITE: held until the replacement has given up
+};
+
+DWORD WINAPI ReleaseLater(void* data)
+{
+    auto* held = static_cast<HeldTarget*>(data);
+    Sleep(held->releaseAfterMs);
+    CloseHandle(held->file);
+    return 0;
+}
+
+TEST_F(PendingFileTest, WaitsBrieflyForATargetHeldOpen)
+{
+    for (const DWORD releaseAfterMs : {DWORD{150}, DWORD{INFINITE}}) {
+        SCOPED_TRACE(releaseAfterMs);
+        ASSERT_TRUE(WriteWhole(target, "old"));
+        HeldTarget held{CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr),
+                        releaseAfterMs};
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.file);
+        auto file = Start();
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(file->Write("new"));
+        EXPECT_FALSE(file->Finish());
+        HANDLE releaser = releaseAfterMs == INFINITE ? nullptr : CreateThread(nullptr, 0, ReleaseLater, &held, 0, nullptr);
+        const SystemError error = file->Replace();
+        if (releaser) {
+            WaitForSingleObject(releaser, INFINITE);
+            CloseHandle(releaser);
+            EXPECT_FALSE(error) << error.text;
+            EXPECT_EQ("new", ReadWhole(target));
+        } else {
+            EXPECT_TRUE(error);
+            CloseHandle(held.file);
+            EXPECT_EQ("old", ReadWhole(target));
+        }
+        file.reset();
+        EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+    }
+}
+
 TEST_F(PendingFileTest, FailsInAMissingFolder)
 {
     std::unique_ptr<PendingFile> file;
