@@ -12,10 +12,14 @@ namespace {
 
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
 
-// Containers pass their children's notifications and colour requests up to the form.
-bool ForwardToForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+// What the panels and the group share: their children's notifications and colour requests
+// go up to the form, and the background is left to WM_PAINT.
+bool ContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
@@ -51,12 +55,10 @@ void Line(HDC dc, int x1, int y1, int x2, int y2, palette::Rgb color)
 
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT forwarded = 0;
-    if (ForwardToForm(window, message, wParam, lParam, forwarded))
-        return forwarded;
+    LRESULT handled = 0;
+    if (ContainerMessage(window, message, wParam, lParam, handled))
+        return handled;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -78,12 +80,10 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT forwarded = 0;
-    if (ForwardToForm(window, message, wParam, lParam, forwarded))
-        return forwarded;
+    LRESULT handled = 0;
+    if (ContainerMessage(window, message, wParam, lParam, handled))
+        return handled;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
     case WM_SETFONT:
         SetPropW(window, L"font", reinterpret_cast<HANDLE>(wParam));
         return 0;
