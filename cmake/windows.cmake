@@ -7,6 +7,7 @@ add_library(prumo_win32 STATIC
     src/win32/bundle.cpp
     src/win32/files.cpp
     src/win32/platform.cpp
+    src/win32/system.cpp
     src/win32/text.cpp
 )
 target_include_directories(prumo_win32 PUBLIC src)

@@ -88,7 +88,8 @@ void FitLabel(HWND label)
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, std::wstring title) : instance_(instance), title_(std::move(title))
+TForm1::TForm1(HINSTANCE instance, std::wstring title)
+    : instance_(instance), title_(std::move(title)), bundleFolder_(win32::BundleFolder())
 {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         fonts_[i] = CreateFontW(-kFontHeights[i], 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -241,12 +242,18 @@ LRESULT TForm1::OnCommand(int id, int code, HWND sender)
     if (index < 0 || index > kSaveIndex || code != BN_CLICKED)
         return 0;
     const layout::Control& c = ControlAt(index);
-    if (c.kind == Kind::Radio || c.kind == Kind::GroupBox)
+    if (busy_)
+        return 0;  // a click posted while a box of the running action was open
+    if (c.kind == Kind::Radio || c.kind == Kind::GroupBox) {
         GroupBox1Click(sender);
-    else if (c.name == "SpeedButton1")
+        return 0;
+    }
+    busy_ = true;
+    if (c.name == "SpeedButton1")
         SpeedButton1Click();
     else if (c.name == "SpeedButton2")
         SpeedButton2Click();
+    busy_ = false;
     return 0;
 }
 
@@ -328,7 +335,7 @@ void TForm1::SpeedButton1Click()
     dialog.lpstrTitle = L"Selecione o executável do OpenVPN";
     dialog.lpstrDefExt = L"openvpn-gui.exe";
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-    static const auto openFileName =
+    const auto openFileName =
         win32::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
     if (!openFileName) {
         ShowError(win32::ErrorText(GetLastError()));
@@ -350,7 +357,7 @@ void TForm1::SpeedButton1Click()
 void TForm1::SpeedButton2Click()
 {
     ReadControls();
-    win32::FolderBundle bundle(win32::BundleFolder());
+    win32::FolderBundle bundle(bundleFolder_);
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
     win32::Win32Pause pause;

@@ -64,6 +64,8 @@ private:
 
     SetupState state_;
     win32::Win32FileSystem files_;
+    std::wstring bundleFolder_;
+    bool busy_ = false;  // a save or the file dialog is running; a click meanwhile is ignored
 };
 
 }  // namespace prumo

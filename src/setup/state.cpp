@@ -52,6 +52,17 @@ bool IsValidAddress(std::string_view text)
     return true;
 }
 
+// No Windows file name holds a double quote or a control character; in the log-on command
+// they could close the quoted path and start another program.
+bool IsPlainPath(std::string_view path)
+{
+    for (char c : path) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void DetectDefaultInstallation(SetupState& state, FileSystem& files)
@@ -93,7 +104,7 @@ const char* SaveProblem(const SetupState& state)
                         (state.ServerChecked() || (!state.edIP.empty() && !state.s_idCliente.empty()));
     if (!filled)
         return texts::kFillEverything;
-    if (FileNamePart(state.edCaminhoExe) != texts::kExecutableName)
+    if (FileNamePart(state.edCaminhoExe) != texts::kExecutableName || !IsPlainPath(state.edCaminhoExe))
         return texts::kWrongExecutable;
     if (!IsValidPort(state.edPorta))
         return texts::kBadPort;

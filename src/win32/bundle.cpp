@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "files.h"
 #include "handles.h"
 #include "setup/errors.h"
 #include "text.h"
@@ -10,11 +11,19 @@ namespace prumo::win32 {
 
 std::wstring BundleFolder()
 {
-    wchar_t value[MAX_PATH * 4];
-    const DWORD length = GetEnvironmentVariableW(kBundleVariable, value, ARRAYSIZE(value));
-    if (length > 0 && length < ARRAYSIZE(value))
-        return std::wstring(value, length);
-
+    const DWORD needed = GetEnvironmentVariableW(kBundleVariable, nullptr, 0);
+    if (needed > 1) {
+        std::wstring value(needed, L'\0');
+        const DWORD length = GetEnvironmentVariableW(kBundleVariable, value.data(), needed);
+        if (length > 0 && length < needed) {
+            value.resize(length);
+            // Made absolute now: the open-file dialog moves the current folder later.
+            std::string full;
+            if (!Win32FileSystem().FullFolderPath(Narrow(value), full))
+                return Widen(full);
+            return value;
+        }
+    }
     const std::wstring module = ModulePath();
     return module.substr(0, module.find_last_of(L'\\') + 1) + L"credenciais";
 }

@@ -11,7 +11,8 @@ namespace prumo::win32 {
 
 inline constexpr wchar_t kBundleVariable[] = L"PRUMO_CREDENCIAIS";
 
-// Where this installation keeps its bundle.
+// Where this installation keeps its bundle, as an absolute folder: ask before anything
+// moves the current folder.
 std::wstring BundleFolder();
 
 class FolderBundle : public CredentialBundle {

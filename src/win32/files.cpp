@@ -27,6 +27,38 @@ SystemError RefuseReadOnly(const std::wstring& target)
     return {};
 }
 
+// Retries an operation that a scanner or indexer briefly holding a file can make fail.
+template <typename Operation>
+DWORD WithRetries(Operation operation)
+{
+    for (int attempt = 1;; ++attempt) {
+        const DWORD code = operation();
+        const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == kReplaceAttempts)
+            return code;
+        Sleep(kReplaceRetryMs);
+    }
+}
+
+// The temporary name is longer than its target's: past MAX_PATH it takes the \\?\ form, so
+// that any target the system can write in place can also be replaced.
+std::wstring TemporaryPath(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH)
+        return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 std::wstring CurrentUserSid()
 {
     HANDLE raw = nullptr;
@@ -56,7 +88,7 @@ public:
     {
         handle_.reset();
         if (!replaced_)
-            DeleteFileW(temporary_.c_str());
+            WithRetries([&] { return DeleteFileW(temporary_.c_str()) ? ERROR_SUCCESS : GetLastError(); });
     }
 
     SystemError Write(std::string_view bytes) override
@@ -82,20 +114,17 @@ public:
 
     SystemError Replace() override
     {
-        for (int attempt = 1;; ++attempt) {
-            if (SystemError refused = RefuseReadOnly(target_))
-                return refused;
-            if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                replaced_ = true;
-                return {};
-            }
-            const DWORD code = GetLastError();
-            const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
-                              code == ERROR_LOCK_VIOLATION;
-            if (!held || attempt == kReplaceAttempts)
-                return Error(code);
-            Sleep(kReplaceRetryMs);
-        }
+        if (SystemError refused = RefuseReadOnly(target_))
+            return refused;
+        const DWORD code = WithRetries([&] {
+            return MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? ERROR_SUCCESS
+                       : GetLastError();
+        });
+        if (code != ERROR_SUCCESS)
+            return Error(code);
+        replaced_ = true;
+        return {};
     }
 
 private:
@@ -164,7 +193,7 @@ SystemError Win32FileSystem::Create(const std::string& target, Protection protec
     // on the same volume.
     const std::wstring stem = wideTarget + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0;; ++attempt) {
-        std::wstring temporary = stem + std::to_wstring(attempt) + L".tmp";
+        std::wstring temporary = TemporaryPath(stem + std::to_wstring(attempt) + L".tmp");
         UniqueHandle handle = OwnFile(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (handle) {

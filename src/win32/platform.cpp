@@ -27,7 +27,7 @@ Registry::Failure Win32Registry::SetCurrentUserString(const std::string& key, co
 
 SystemError Win32Launcher::Launch(const std::string& executable, const std::string& parameters)
 {
-    static const auto shellExecute = SystemFunction<decltype(&ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+    const auto shellExecute = SystemFunction<decltype(&ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
     if (!shellExecute)
         return LastError();
     SetLastError(ERROR_SUCCESS);
@@ -35,10 +35,22 @@ SystemError Win32Launcher::Launch(const std::string& executable, const std::stri
                                                                Widen(parameters).c_str(), nullptr, SW_SHOWNORMAL));
     if (result > 32)
         return {};
-    // The shell's own codes below 32 match the system's for the common cases (file or path
-    // not found, access denied); the thread's last error is more precise when it is set.
     const DWORD last = GetLastError();
-    return Error(last != ERROR_SUCCESS ? last : result == 0 ? ERROR_NOT_ENOUGH_MEMORY : static_cast<DWORD>(result));
+    if (last != ERROR_SUCCESS)
+        return Error(last);
+    // Without a last error, the shell's own code says what went wrong.
+    switch (result) {
+    case 0:
+    case SE_ERR_OOM: return Error(ERROR_NOT_ENOUGH_MEMORY);
+    case SE_ERR_SHARE: return Error(ERROR_SHARING_VIOLATION);
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC: return Error(ERROR_NO_ASSOCIATION);
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY: return Error(ERROR_DDE_FAIL);
+    case SE_ERR_DLLNOTFOUND: return Error(ERROR_DLL_NOT_FOUND);
+    default: return Error(static_cast<DWORD>(result));  // file or path not found, access denied, bad format
+    }
 }
 
 void Win32Pause::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }

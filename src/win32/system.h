@@ -1,15 +1,25 @@
-// Functions of system DLLs that only one action needs, loaded from System32 when that action
-// first runs, so that starting the window does not pay for them.
+// The DLL search of an elevated program, and functions of system DLLs that only one action
+// needs, loaded from System32 when that action first runs so that starting the window does
+// not pay for them.
 #pragma once
 
 #include <windows.h>
 
 namespace prumo::win32 {
 
+// Limits the DLL search to System32 (SetDefaultDllDirectories). Windows 7 without update
+// KB2533623 and Vista lack that call: there the current folder is taken out of the search
+// instead, and SystemModule loads by full path.
+void RestrictDllSearch();
+
+// A System32 DLL, loaded by its full path; null with the thread's last error set.
+HMODULE SystemModule(const wchar_t* dll);
+
+// A function of a System32 DLL; null with the thread's last error set.
 template <typename Function>
 Function SystemFunction(const wchar_t* dll, const char* name)
 {
-    HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = SystemModule(dll);
     return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 

@@ -305,6 +305,14 @@ TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)
 {
     SetEnvironmentVariableW(kBundleVariable, L"D:\\site\\bundle");
     EXPECT_EQ(L"D:\\site\\bundle", BundleFolder());
+    // A relative setting is taken from the folder current at start, before any browsing.
+    ScratchFolder scratch;
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
+    SetEnvironmentVariableW(kBundleVariable, L"site");
+    EXPECT_EQ(scratch / L"site", BundleFolder());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
     SetEnvironmentVariableW(kBundleVariable, L"");
     wchar_t module[MAX_PATH];
     GetModuleFileNameW(nullptr, module, MAX_PATH);
