@@ -9,7 +9,7 @@ JOBS    := $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build, the tests and the demo need.
 PACKAGES := g++ make cmake googletest libgtest-dev \
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-            wine wine64 fonts-wine xvfb xauth x11-apps imagemagick openssl openvpn iproute2
+            wine wine64 fonts-wine xvfb xauth x11-apps imagemagick openssl openvpn iproute2 mksh posh
 
 .PHONY: test run exe bench deps native sanitize windows clean
 

@@ -26,7 +26,9 @@ target_compile_options(prumo_win32_tests PRIVATE ${PRUMO_WIN32_FLAGS})
 target_link_options(prumo_win32_tests PRIVATE -static)
 add_dependencies(prumo_win32_tests openvpn_gui_standin)
 add_test(NAME win32 COMMAND prumo_win32_tests)
-set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>")
+# The real saves write the prefix's Run value, which the end-to-end tests also own.
+set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>"
+                                      RESOURCE_LOCK prumo_default_installation)
 
 # A stand-in for openvpn-gui.exe that records how it was started.
 add_executable(openvpn_gui_standin WIN32 tests/win32/openvpn_gui_standin.cpp)

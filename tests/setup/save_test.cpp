@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,11 @@ TEST_F(SaveFixture, AWarningTouchesNothing)
     EXPECT_EQ(std::vector<std::string>{"message Informe todos os dados!"}, machine.journal);
 }
 
+const std::string kCa = InConfig("ca.crt");
+const std::string kCrt = InConfig("cliente4.crt");
+const std::string kKey = InConfig("cliente4.key");
+const std::string kProfile = InConfig("cliente4.ovpn");
+
 struct FailureCase {
     const char* name;
     int missingItem;  // 0: none
@@ -160,21 +166,21 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesEveryFileOldOrWhollyNew)
 
     EXPECT_TRUE(machine.temporaries.empty());
     EXPECT_TRUE(machine.shown.empty());
-    const std::string newProfile =
-        ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899"));
+    const std::map<std::string, std::string> wholeNew{
+        {kCa, machine.items[1]},
+        {kCrt, machine.items[11]},
+        {kKey, machine.items[12]},
+        {kProfile, ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899"))},
+    };
     for (const auto& [path, bytes] : machine.files) {
         const bool old = before.count(path) && before.at(path) == bytes;
-        const bool whole = bytes == newProfile || bytes.starts_with("-----BEGIN ITEM");
+        const bool whole = wholeNew.count(path) && wholeNew.at(path) == bytes;
         EXPECT_TRUE(old || whole) << path << " holds " << bytes;
     }
     const bool launched = !machine.journal.empty() && machine.journal.back().starts_with("launch");
     EXPECT_EQ(c.fault.operation == "launch", launched);
 }
 
-const std::string kCa = InConfig("ca.crt");
-const std::string kCrt = InConfig("cliente4.crt");
-const std::string kKey = InConfig("cliente4.key");
-const std::string kProfile = InConfig("cliente4.ovpn");
 const SystemError kDenied{5, "Access is denied.  "};
 using F = Registry::Failure;
 
@@ -217,21 +223,31 @@ TEST_F(SaveFixture, AMissingConfigFolderStopsAtTheCa)
 
 TEST_F(SaveFixture, AProfilePathOver259UnitsFailsBeforeItIsOpened)
 {
-    // "\config\cliente10.ovpn" is 22 units: a root of 238 makes 260; its "ca.crt" fits.
-    state.s_caminho_conf = "C:\\" + std::string(235, 'r');
-    machine.folders = {state.s_caminho_conf + "\\config"};
-    ChooseRole(state, 10);
-    Platform p = platform();
-    const std::string profile = state.s_caminho_conf + "\\config\\cliente10.ovpn";
-    try {
-        Save(state, p);
-        FAIL();
-    } catch (const SetupError& e) {
-        EXPECT_EQ("Invalid file name - " + profile, e.what());
+    // \config\cliente10.ovpn is 22 units: a root of 237 makes a path of 259, one of 238
+    // makes 260; "ca.crt" fits either way.
+    for (const std::size_t rootLength : {std::size_t{237}, std::size_t{238}}) {
+        SCOPED_TRACE(rootLength);
+        machine.journal.clear();
+        state.s_caminho_conf = "C:\\" + std::string(rootLength - 3, 'r');
+        machine.folders = {state.s_caminho_conf + "\\config"};
+        ChooseRole(state, 10);
+        Platform p = platform();
+        const std::string profile = state.s_caminho_conf + "\\config\\cliente10.ovpn";
+        if (rootLength == 237) {
+            EXPECT_EQ(SaveOutcome::Finished, Save(state, p));
+            EXPECT_TRUE(machine.files.count(profile));
+            continue;
+        }
+        try {
+            Save(state, p);
+            FAIL();
+        } catch (const SetupError& e) {
+            EXPECT_EQ("Invalid file name - " + profile, e.what());
+        }
+        EXPECT_TRUE(machine.files.count(state.s_caminho_conf + "\\config\\ca.crt"));
+        for (const std::string& entry : machine.journal)
+            EXPECT_NE("create " + profile, entry);
     }
-    EXPECT_TRUE(machine.files.count(state.s_caminho_conf + "\\config\\ca.crt"));
-    for (const std::string& entry : machine.journal)
-        EXPECT_NE("create " + profile, entry);
 }
 
 TEST_F(SaveFixture, ASecondSaveAfterAFailureRewritesEverything)

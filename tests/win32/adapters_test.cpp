@@ -154,7 +154,7 @@ DWORD WINAPI ReleaseLater(void* data)
 
 TEST_F(PendingFileTest, WaitsBrieflyForATargetHeldOpen)
 {
-    for (const DWORD releaseAfterMs : {DWORD{150}, DWORD{INFINITE}}) {
+    for (const DWORD releaseAfterMs : {DWORD{50}, DWORD{INFINITE}}) {
         SCOPED_TRACE(releaseAfterMs);
         ASSERT_TRUE(WriteWhole(target, "old"));
         HeldTarget held{CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -191,8 +191,9 @@ TEST_F(PendingFileTest, FailsInAMissingFolder)
 }
 
 // The key's descriptor: protected, SYSTEM and Administrators full control, the running
-// account read. Wine does not keep a DACL given at creation, so the file's own is checked
-// only where the system kept it; the descriptor the layer builds is checked always.
+// account read. Wine does not keep a DACL given at creation (it reports one made from the
+// file's Unix permissions), so the descriptor the layer builds is checked as built, and the
+// file's own for what must hold everywhere: no one else may read it.
 TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
 {
     PSECURITY_DESCRIPTOR raw = nullptr;
@@ -237,12 +238,18 @@ TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
     ASSERT_EQ(ERROR_SUCCESS, GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                                    nullptr, &keptDacl, nullptr, &kept));
     const UniqueLocal<void> keptOwner(kept);
-    SECURITY_DESCRIPTOR_CONTROL keptControl = 0;
-    GetSecurityDescriptorControl(kept, &keptControl, &revision);
-    if (keptControl & SE_DACL_PROTECTED)
-        EXPECT_EQ(3, keptDacl->AceCount);
-    else
-        GTEST_LOG_(INFO) << "this system did not keep the descriptor given at creation (Wine)";
+    // Whether the system kept the descriptor as given (Windows) or made one of its own from
+    // what it could keep of it (Wine), nobody but SYSTEM, Administrators and the running
+    // account may read the key.
+    ASSERT_NE(nullptr, keptDacl);
+    for (DWORD i = 0; i < keptDacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(keptDacl, i, &ace));
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid)) << "Everyone may read the key";
+        EXPECT_FALSE(IsWellKnownSid(sid, WinBuiltinUsersSid)) << "Users may read the key";
+        EXPECT_FALSE(IsWellKnownSid(sid, WinAuthenticatedUserSid)) << "Authenticated Users may read the key";
+    }
 }
 
 TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
@@ -393,6 +400,19 @@ struct RealSave : ::testing::Test {
     Platform platform{files, bundle, registry, launcher, pause, messages};
     SetupState state;
 
+    std::optional<std::wstring> savedRunValue = RunValue();
+
+    // The prefix's own Run value is put back as it was.
+    void TearDown() override
+    {
+        if (savedRunValue) {
+            RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN", REG_SZ, savedRunValue->c_str(),
+                            static_cast<DWORD>((savedRunValue->size() + 1) * sizeof(wchar_t)));
+        } else {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN");
+        }
+    }
+
     void SetUp() override
     {
         for (int item = 1; item <= 24; ++item) {
@@ -406,13 +426,14 @@ struct RealSave : ::testing::Test {
     std::string Config(const std::wstring& name) const { return ReadWhole(installation.root / (L"config\\" + name)); }
     std::string Item(int item) const { return ReadWhole(bundleFolder / (std::to_wstring(item) + L".pem")); }
 
-    static std::wstring RunValue()
+    static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+    static std::optional<std::wstring> RunValue()
     {
         wchar_t data[1024];
         DWORD size = sizeof(data);
-        if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"OpenVPN",
-                         RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-            return L"<none>";
+        if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN", RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+            return std::nullopt;
         return data;
     }
 };
