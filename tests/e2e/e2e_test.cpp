@@ -277,6 +277,88 @@ TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
     }
 }
 
+// A descendant of the open-file dialog with a control id and, when given, a class: the
+// dialog nests some of its boxes (a ComboBoxEx holds a ComboBox that holds the Edit, all
+// with the same id).
+HWND DialogControl(HWND dialog, int id, const wchar_t* className = nullptr)
+{
+    struct Search {
+        int id;
+        const wchar_t* className;
+        HWND found;
+    } search{id, className, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = L"";
+            GetClassNameW(child, name, 64);
+            if (GetDlgCtrlID(child) != s->id || (s->className && lstrcmpiW(name, s->className) != 0))
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[512] = L"";
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Without OpenVPN GUI at its default place, the folder button's dialog picks it elsewhere:
+// the path shows the choice and the save goes to that installation's config folder. A
+// cancelled dialog changes nothing.
+TEST_F(E2e, BrowsingForOpenVpnGuiChoosesTheInstallation)
+{
+    constexpr int kFileNameBox = 0x47c;   // the dialog's file name combo box (cmb13)
+    constexpr int kFileNameEdit = 0x480;  // or, in some versions, a plain edit (edt1)
+    constexpr int kTypeBox = 0x470;      // its file type combo box (cmb1)
+    ScratchFolder::Remove(kRoot);
+    const std::wstring root = work_ / L"VPN";
+    const std::wstring chosen = root + L"\\bin\\openvpn-gui.exe";
+    for (const std::wstring& folder : {root, root + L"\\bin", root + L"\\config"})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), chosen.c_str(), FALSE));
+    const auto bundle = Bundle::Complete();
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        app().PostClick("SpeedButton1");
+        const std::optional<MessageBoxView> dialog = app().WaitForMessageBox();
+        ASSERT_TRUE(dialog) << "no dialog after the folder button";
+        EXPECT_EQ(L"Selecione o execut\u00e1vel do OpenVPN", dialog->caption);
+        HWND fileName = DialogControl(dialog->window, kFileNameBox, L"Edit");
+        if (!fileName)
+            fileName = DialogControl(dialog->window, kFileNameEdit, L"Edit");
+        ASSERT_TRUE(fileName);
+        EXPECT_EQ(L"openvpn-gui.exe", WindowText(fileName));
+        EXPECT_EQ(L"openvpn-gui.exe", WindowText(DialogControl(dialog->window, kTypeBox, L"ComboBox")));
+        SendMessageW(fileName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+        PostMessageW(dialog->window, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog->window); }, 10s)) << "the dialog stayed";
+        ASSERT_TRUE(app().Responding());
+        EXPECT_EQ(confirm ? chosen : L"", app().Text("edCaminhoExe"));
+    }
+
+    app().Click("rbC3");
+    app().SetText("edIP", L"10.8.0.1");
+    const MessageBoxView box = SaveAndReadBox();
+    EXPECT_EQ(kSaved, box.text);
+    EXPECT_TRUE(app().CloseMessageBox(box));
+    ExpectClosedCleanly();
+    EXPECT_EQ(ReadWhole(bundle->path() + L"\\9.pem"), ReadWhole(root + L"\\config\\cliente3.crt"));
+    const std::string profile = ReadWhole(root + L"\\config\\cliente3.ovpn");
+    std::string escaped;
+    for (char c : prumo::win32::Narrow(root + L"\\config"))
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(std::string::npos, profile.find("ca \"" + escaped + "\\\\ca.crt\"\r\n")) << profile;
+}
+
 TEST_F(E2e, TheAddressFieldShowsForClientsOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
