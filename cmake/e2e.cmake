@@ -2,7 +2,7 @@
 # from another process, as its user would; and the scripted demo `make run` uses without a
 # display.
 add_library(prumo_e2e_driver STATIC tests/e2e/driver.cpp)
-target_include_directories(prumo_e2e_driver PUBLIC src tests/e2e)
+target_include_directories(prumo_e2e_driver PUBLIC src tests/e2e tests/win32)
 target_compile_options(prumo_e2e_driver PUBLIC ${PRUMO_WIN32_FLAGS} PRIVATE ${PRUMO_WARNINGS})
 target_link_libraries(prumo_e2e_driver PUBLIC prumo_win32 advapi32 gdi32 user32)
 

@@ -10,10 +10,10 @@
 namespace prumo::win32 {
 namespace {
 
-// How long a replacement waits, at most, for a virus scanner or indexer that briefly holds
-// the target open.
-constexpr int kReplaceAttempts = 10;
-constexpr DWORD kReplaceRetryMs = 50;
+// How long a move or a clean-up waits, at most, for a virus scanner or indexer that
+// briefly holds the file open.
+constexpr int kHeldAttempts = 10;
+constexpr DWORD kHeldRetryMs = 50;
 
 // Windows refuses to replace or rewrite a read-only file (ERROR_ACCESS_DENIED). Checking
 // for it ourselves keeps that rule wherever the file system is lenient about it, and
@@ -34,9 +34,9 @@ DWORD WithRetries(Operation operation)
     for (int attempt = 1;; ++attempt) {
         const DWORD code = operation();
         const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-        if (!held || attempt == kReplaceAttempts)
+        if (!held || attempt == kHeldAttempts)
             return code;
-        Sleep(kReplaceRetryMs);
+        Sleep(kHeldRetryMs);
     }
 }
 

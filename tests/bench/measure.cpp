@@ -17,6 +17,8 @@
 
 #include "UPrincipalLayout.h"
 #include "driver.h"
+#include "scratch.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -49,18 +51,6 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), bytes, nullptr,
-                        nullptr);
-    return narrow;
-}
-
 double NowMs()
 {
     static const double ticksPerMs = [] {
@@ -83,16 +73,9 @@ void Trace(const char* what, double ms)
 
 std::string ReadWhole(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw Failure("cannot read " + Utf8(path));
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
+    std::string bytes = prumo::testing::ReadWhole(path);
+    if (bytes == "<missing>")
+        throw Failure("cannot read " + prumo::win32::Narrow(path));
     return bytes;
 }
 
@@ -107,7 +90,7 @@ public:
         std::wstring commandLine = L"\"" + program + L"\"";
         if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                             &startup, &info_))
-            throw Failure("cannot start " + Utf8(program) + " (error " + std::to_string(GetLastError()) + ")");
+            throw Failure("cannot start " + prumo::win32::Narrow(program) + " (error " + std::to_string(GetLastError()) + ")");
     }
     ~Child()
     {
@@ -215,11 +198,11 @@ void Install(const std::wstring& standIn)
     for (const std::wstring& folder :
          {std::wstring(kRoot), std::wstring(kRoot) + L"\\bin", std::wstring(kRoot) + L"\\config"}) {
         if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            throw Failure("cannot create " + Utf8(folder));
+            throw Failure("cannot create " + prumo::win32::Narrow(folder));
     }
     const std::wstring target = std::wstring(kRoot) + L"\\bin\\openvpn-gui.exe";
     if (!CopyFileW(standIn.c_str(), target.c_str(), FALSE))
-        throw Failure("cannot copy the stand-in to " + Utf8(target));
+        throw Failure("cannot copy the stand-in to " + prumo::win32::Narrow(target));
     const std::wstring bundle = BundleFolder();
     for (const Deployed& file : kClient1Files) {
         if (file.item != 0)
@@ -261,7 +244,7 @@ void RemoveClient1Files()
         const std::wstring path = Config(file.name);
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            throw Failure("cannot remove " + Utf8(path));
+            throw Failure("cannot remove " + prumo::win32::Narrow(path));
     }
 }
 
@@ -275,7 +258,7 @@ void CheckSaved()
             if (written.find("remote 127.0.0.1 8899") == std::string::npos)
                 throw Failure("the saved profile does not name the address typed");
         } else if (written != ReadWhole(bundle + L"\\" + std::to_wstring(file.item) + L".pem")) {
-            throw Failure(Utf8(file.name) + " differs from its bundle file");
+            throw Failure(prumo::win32::Narrow(file.name) + " differs from its bundle file");
         }
     }
     if (Autostart().find(L"--connect cliente1.ovpn") == std::wstring::npos)
@@ -331,7 +314,7 @@ Save TimeSave(const std::wstring& prumo)
 
     const std::wstring caption = TextOf(box);
     if (caption != kConfirmation)
-        throw Failure("the save ended with \"" + Utf8(caption) + "\": " + Utf8(TextOf(GetDlgItem(box, 0xFFFF))));
+        throw Failure("the save ended with \"" + prumo::win32::Narrow(caption) + "\": " + prumo::win32::Narrow(TextOf(GetDlgItem(box, 0xFFFF))));
     CheckSaved();
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);

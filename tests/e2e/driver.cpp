@@ -5,6 +5,7 @@
 
 #include "UPrincipalLayout.h"
 #include "palette.h"
+#include "scratch.h"
 
 namespace prumo::e2e {
 namespace {
@@ -179,14 +180,7 @@ bool Image::SaveBmp(const std::wstring& path) const
         bytes += row;
     }
 
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(out);
-    return ok;
+    return prumo::testing::WriteWhole(path, bytes);
 }
 
 Image CaptureScreen(const RECT& rect)
