@@ -4,14 +4,13 @@
 # The yardstick: built exactly as Prumo.exe is, so the comparison is of code, not flags.
 add_executable(bench_minimal_window WIN32 tests/bench/minimal_window.cpp)
 set_target_properties(bench_minimal_window PROPERTIES OUTPUT_NAME bench-minimal-window)
-target_compile_options(bench_minimal_window PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+prumo_target(bench_minimal_window)
 target_link_options(bench_minimal_window PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
 
 # The timer, a console program that starts the others and prints the figures.
 add_executable(bench_measure tests/bench/measure.cpp)
 set_target_properties(bench_measure PROPERTIES OUTPUT_NAME bench-measure)
-target_include_directories(bench_measure PRIVATE src tests/bench tests/win32)
-target_compile_options(bench_measure PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
-target_link_libraries(bench_measure PRIVATE prumo_win32 psapi advapi32)
+prumo_target(bench_measure)
+target_link_libraries(bench_measure PRIVATE prumo_test_driver psapi advapi32)
 target_link_options(bench_measure PRIVATE ${PRUMO_WIN32_LINK} -municode)
 add_dependencies(bench_measure Prumo bench_minimal_window openvpn_gui_standin)

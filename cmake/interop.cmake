@@ -2,7 +2,7 @@
 # /dev/net/tun needed; skipped, and said so, without them).
 add_executable(prumo_save tests/interop/prumo_save.cpp)
 set_target_properties(prumo_save PROPERTIES OUTPUT_NAME prumo-save)
-target_compile_options(prumo_save PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+prumo_target(prumo_save)
 target_link_libraries(prumo_save PRIVATE prumo_win32)
 target_link_options(prumo_save PRIVATE ${PRUMO_WIN32_LINK} -municode)
 

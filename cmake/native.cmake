@@ -9,10 +9,13 @@ add_executable(prumo_setup_tests
     tests/setup/state_test.cpp
 )
 target_link_libraries(prumo_setup_tests PRIVATE prumo_setup GTest::gtest_main)
-target_compile_options(prumo_setup_tests PRIVATE ${PRUMO_WARNINGS})
+prumo_target(prumo_setup_tests)
 target_compile_definitions(prumo_setup_tests PRIVATE
     PRUMO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 add_test(NAME setup COMMAND prumo_setup_tests)
 
-# The site's bundle tool, run by the shell as a site would run it.
-add_test(NAME montar_credenciais COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/montar-credenciais.test.sh)
+# The site's bundle tool, run by the shell as a site would run it; a shell script gains
+# nothing from the sanitizers' build, so it runs in the plain one only.
+if(NOT PRUMO_SANITIZE)
+    add_test(NAME montar_credenciais COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/montar-credenciais.test.sh)
+endif()

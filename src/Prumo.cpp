@@ -6,8 +6,8 @@
 #include <objbase.h>
 
 #include "UPrincipal.h"
-#include "win32/system.h"
-#include "win32/text.h"
+#include "win32/system_dlls.h"
+#include "win32/program.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {

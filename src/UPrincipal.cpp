@@ -12,8 +12,11 @@
 #include "setup/save.h"
 #include "setup/texts.h"
 #include "win32/bundle.h"
-#include "win32/platform.h"
-#include "win32/system.h"
+#include "win32/launcher.h"
+#include "win32/message_boxes.h"
+#include "win32/pause.h"
+#include "win32/registry.h"
+#include "win32/system_dlls.h"
 #include "win32/text.h"
 
 namespace prumo {
@@ -24,22 +27,19 @@ using win32::Narrow;
 using win32::Widen;
 
 constexpr std::array<int, 4> kFontHeights{layout::kFormFont, 13, 16, 19};
-constexpr int kSaveIndex = static_cast<int>(layout::kControls.size());
+constexpr int kControlCount = static_cast<int>(layout::kControls.size());
 
-const layout::Control& ControlAt(int index)
-{
-    return index == kSaveIndex ? layout::kSaveButton : layout::kControls[static_cast<std::size_t>(index)];
-}
+const layout::Control& ControlAt(int index) { return layout::kControls[static_cast<std::size_t>(index)]; }
 
 // Creation order: parents before children, and within one parent the tab order, which is
 // the order the dialog manager moves the focus in.
-std::array<int, layout::kControls.size() + 1> CreationOrder()
+std::array<int, layout::kControls.size()> CreationOrder()
 {
-    std::array<int, layout::kControls.size() + 1> order{};
+    std::array<int, layout::kControls.size()> order{};
     std::iota(order.begin(), order.end(), 0);
     auto key = [](int index) {
         const layout::Control& c = ControlAt(index);
-        return std::make_tuple(c.parent, c.tabOrder == layout::kNoTab ? 1000 : c.tabOrder, index);
+        return std::make_tuple(layout::ParentIndexOf(c), c.tabOrder == layout::kNoTab ? 1000 : c.tabOrder, index);
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
     return order;
@@ -163,7 +163,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT rect;
         GetClientRect(window_, &rect);
-        FillRect(reinterpret_cast<HDC>(wParam), &rect, controls::Brush(palette::kFace));
+        FillRect(reinterpret_cast<HDC>(wParam), &rect, controls::Brush(palette::kOnForm.background));
         return 1;
     }
     case WM_COMMAND:
@@ -171,7 +171,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         const int index = static_cast<int>(header->idFrom) - layout::kFirstId;
-        if (header->code == NM_CUSTOMDRAW && index >= 0 && index < kSaveIndex &&
+        if (header->code == NM_CUSTOMDRAW && index >= 0 && index < kControlCount &&
             ControlAt(index).kind == Kind::Radio)
             return controls::DrawOption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
         return 0;
@@ -202,7 +202,8 @@ void TForm1::CreateControls()
     for (int index : CreationOrder()) {
         const layout::Control& c = ControlAt(index);
         const WindowClass windowClass = ClassOf(c);
-        const HWND parent = c.parent == layout::kNoParent ? window_ : controls_[static_cast<std::size_t>(c.parent)];
+        const int parentIndex = layout::ParentIndexOf(c);
+        const HWND parent = parentIndex < 0 ? window_ : controls_[static_cast<std::size_t>(parentIndex)];
         const DWORD visible = c.hidden ? 0 : WS_VISIBLE;
         HWND control = CreateWindowExW(windowClass.exStyle, windowClass.name, Widen(c.text).c_str(),
                                        WS_CHILD | visible | windowClass.style, c.left, c.top, c.width, c.height,
@@ -226,7 +227,7 @@ void TForm1::CreateControls()
 
 void TForm1::AlignPanels(int width, int height)
 {
-    for (int index = 0; index < kSaveIndex; ++index) {
+    for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         HWND panel = controls_[static_cast<std::size_t>(index)];
         if (c.align == layout::Align::Top)
@@ -239,7 +240,7 @@ void TForm1::AlignPanels(int width, int height)
 LRESULT TForm1::OnCommand(int id, int code, HWND sender)
 {
     const int index = id - layout::kFirstId;
-    if (index < 0 || index > kSaveIndex || code != BN_CLICKED)
+    if (index < 0 || index >= kControlCount || code != BN_CLICKED)
         return 0;
     const layout::Control& c = ControlAt(index);
     if (busy_)
@@ -259,11 +260,12 @@ LRESULT TForm1::OnCommand(int id, int code, HWND sender)
 
 LRESULT TForm1::OnControlColor(HDC dc, HWND control, bool edit)
 {
-    const palette::Rgb back = edit ? palette::kEditBack : controls::BackgroundBehind(control);
-    const bool heading = control == Control("Label4");
-    SetTextColor(dc, controls::Color(heading ? palette::kTitle : palette::kText));
-    SetBkColor(dc, controls::Color(back));
-    return reinterpret_cast<LRESULT>(controls::Brush(back));
+    const palette::TextPair& colors = edit                            ? palette::kInEdit
+                                      : control == Control("Label4") ? palette::kHeading
+                                                                     : controls::TextOnParent(control);
+    SetTextColor(dc, controls::Color(colors.text));
+    SetBkColor(dc, controls::Color(colors.background));
+    return reinterpret_cast<LRESULT>(controls::Brush(colors.background));
 }
 
 std::string TForm1::Text(std::string_view name) const
@@ -280,10 +282,10 @@ void TForm1::ReadControls()
     state_.edIP = Text("edIP");
     state_.edPorta = Text("edPorta");
     state_.checked.reset();
-    for (int index = 0; index < kSaveIndex; ++index) {
+    for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         if (c.kind == Kind::Radio && SendMessageW(controls_[static_cast<std::size_t>(index)], BM_GETCHECK, 0, 0) == BST_CHECKED)
-            state_.checked = static_cast<std::size_t>(c.role);
+            state_.checked = static_cast<std::size_t>(layout::RoleOf(c));
     }
 }
 
@@ -299,7 +301,7 @@ void TForm1::ShowState()
 
 void TForm1::ShowError(const std::string& text) const
 {
-    MessageBoxW(window_, Widen(DefaultErrorText(text)).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    win32::Win32MessageBoxes(window_, title_).Show(MessageKind::Error, DefaultErrorText(text));
 }
 
 void TForm1::FormCreate()
@@ -312,9 +314,9 @@ void TForm1::GroupBox1Click(HWND sender)
 {
     ReadControls();
     std::optional<std::size_t> clicked;
-    for (int index = 0; index < kSaveIndex; ++index) {
+    for (int index = 0; index < kControlCount; ++index) {
         if (controls_[static_cast<std::size_t>(index)] == sender && ControlAt(index).kind == Kind::Radio)
-            clicked = static_cast<std::size_t>(ControlAt(index).role);
+            clicked = static_cast<std::size_t>(layout::RoleOf(ControlAt(index)));
     }
     ChooseRole(state_, clicked);
     ShowState();
@@ -322,18 +324,24 @@ void TForm1::GroupBox1Click(HWND sender)
 
 void TForm1::SpeedButton1Click()
 {
-    wchar_t file[MAX_PATH] = L"openvpn-gui.exe";
+    // Room for a path of 260 characters and its terminating zero.
+    std::array<wchar_t, MAX_PATH + 1> file{};
+    const std::wstring name = Widen(texts::kExecutableName);
+    name.copy(file.data(), file.size() - 1);
+    // One type entry, named after the file, with no pattern of its own: a double zero ends it.
+    const std::wstring filter = Widen(texts::kBrowseFilter) + L'\0';
+    const std::wstring folder = Widen(texts::kBrowseFolder);
+    const std::wstring title = Widen(texts::kBrowseTitle);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
-    // One entry, named after the file, with no pattern of its own.
-    dialog.lpstrFilter = L"openvpn-gui.exe\0\0";
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 0;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = L"C:\\Program Files\\OpenVPN\\bin";
-    dialog.lpstrTitle = L"Selecione o executável do OpenVPN";
-    dialog.lpstrDefExt = L"openvpn-gui.exe";
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrDefExt = name.c_str();
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
     const auto openFileName =
         win32::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
@@ -344,7 +352,7 @@ void TForm1::SpeedButton1Click()
     if (!openFileName(&dialog))
         return;
 
-    SetWindowTextW(Control("edCaminhoExe"), file);
+    SetWindowTextW(Control("edCaminhoExe"), file.data());
     ReadControls();
     try {
         ChooseExecutable(state_, state_.edCaminhoExe, files_);
@@ -361,7 +369,7 @@ void TForm1::SpeedButton2Click()
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
     win32::Win32Pause pause;
-    win32::Win32MessageBoxes messages(window_);
+    win32::Win32MessageBoxes messages(window_, title_);
     Platform platform{files_, bundle, registry, launcher, pause, messages};
     try {
         if (Save(state_, platform) == SaveOutcome::Finished)

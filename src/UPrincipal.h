@@ -57,7 +57,7 @@ private:
     HINSTANCE instance_;
     std::wstring title_;
     HWND window_ = nullptr;
-    std::array<HWND, layout::kControls.size() + 1> controls_{};
+    std::array<HWND, layout::kControls.size()> controls_{};
     std::array<HFONT, 4> fonts_{};
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

@@ -7,31 +7,32 @@
 #include <cstddef>
 #include <string_view>
 
+#include "setup/roles.h"
+
 namespace prumo::layout {
 
 enum class Kind { Panel, Label, Edit, SpeedButton, GroupBox, Radio };
 enum class Align { None, Top, Bottom };
 enum class Glyph { None, Folder, Check };
 
-inline constexpr int kNoParent = -1;  // the form itself
+inline constexpr std::string_view kForm = "";  // the parent of the form's own controls
 inline constexpr int kNoTab = -1;
+inline constexpr int kFormFont = 11;
 
 struct Control {
     std::string_view name;
     Kind kind;
-    int parent;  // index of the parent in kControls, or kNoParent
-    int left, top, width, height;
-    std::string_view text;  // UTF-8; "&&" shows one ampersand
-    int font;               // character height
-    int tabOrder;
+    std::string_view parent = kForm;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::string_view text = "";  // UTF-8; "&&" shows one ampersand
+    int font = kFormFont;        // character height
+    int tabOrder = kNoTab;
     bool hidden = false;
     bool alignRight = false;
     Align align = Align::None;
     Glyph glyph = Glyph::None;
-    int role = -1;  // radio buttons: index into the role options
 };
 
-inline constexpr int kFormFont = 11;
 inline constexpr int kClientWidth = 542;
 inline constexpr int kClientHeight = 300;
 inline constexpr std::string_view kCaption = "Configuração do OpenVPN Q&J";
@@ -39,47 +40,107 @@ inline constexpr std::string_view kCaption = "Configuração do OpenVPN Q&J";
 // First control identifier; a control's identifier is this plus its index in the table.
 inline constexpr int kFirstId = 100;
 
-inline constexpr std::array<Control, 23> kControls{{
-    {"Panel1", Kind::Panel, kNoParent, 0, 0, 542, 34, "", kFormFont, 2, false, false, Align::Top},
-    {"Label4", Kind::Label, 0, 24, 5, 331, 23, "Configuração do cliente OpenVPN Q&&J", 19, kNoTab},
-    {"Label1", Kind::Label, kNoParent, 24, 45, 242, 16, "Caminho do OpenVPN - (openvpn-gui.exe)", 13, kNoTab},
-    {"edCaminhoExe", Kind::Edit, kNoParent, 24, 64, 462, 24, "", 13, 0},
-    {"SpeedButton1", Kind::SpeedButton, kNoParent, 492, 64, 23, 24, "", kFormFont, kNoTab, false, false, Align::None,
-     Glyph::Folder},
-    {"GroupBox1", Kind::GroupBox, kNoParent, 24, 92, 491, 103, " Opções ", kFormFont, 1},
-    {"rbServidor", Kind::Radio, 5, 16, 22, 70, 17, "Servidor", 13, 10, false, false, Align::None, Glyph::None, 0},
-    {"rbC1", Kind::Radio, 5, 114, 22, 70, 17, "Cliente1", 13, 0, false, false, Align::None, Glyph::None, 1},
-    {"rbC2", Kind::Radio, 5, 114, 45, 70, 17, "Cliente2", 13, 1, false, false, Align::None, Glyph::None, 2},
-    {"rbC3", Kind::Radio, 5, 114, 68, 70, 17, "Cliente3", 13, 2, false, false, Align::None, Glyph::None, 3},
-    {"rbC4", Kind::Radio, 5, 210, 22, 70, 17, "Cliente4", 13, 3, false, false, Align::None, Glyph::None, 4},
-    {"rbC5", Kind::Radio, 5, 210, 45, 70, 17, "Cliente5", 13, 4, false, false, Align::None, Glyph::None, 5},
-    {"rbC6", Kind::Radio, 5, 210, 68, 70, 17, "Cliente6", 13, 5, false, false, Align::None, Glyph::None, 6},
-    {"rbC7", Kind::Radio, 5, 306, 22, 70, 17, "Cliente7", 13, 6, false, false, Align::None, Glyph::None, 7},
-    {"rbC8", Kind::Radio, 5, 306, 45, 70, 17, "Cliente8", 13, 7, false, false, Align::None, Glyph::None, 8},
-    {"rbC9", Kind::Radio, 5, 306, 68, 70, 17, "Cliente9", 13, 8, false, false, Align::None, Glyph::None, 9},
-    {"rbC10", Kind::Radio, 5, 402, 22, 78, 17, "Cliente10", 13, 9, false, false, Align::None, Glyph::None, 10},
-    {"pnIP", Kind::Panel, kNoParent, 24, 201, 491, 53, "", kFormFont, 4},
-    {"Label2", Kind::Label, 17, 5, 3, 132, 16, "IP/caminho do servidor", 13, kNoTab, true},
-    {"edIP", Kind::Edit, 17, 5, 21, 407, 24, "", 13, 0, true},
-    {"Label3", Kind::Label, 17, 422, 3, 30, 16, "Porta", 13, kNoTab},
-    {"edPorta", Kind::Edit, 17, 420, 21, 65, 24, "8899", 13, 1, false, true},
-    {"Panel2", Kind::Panel, kNoParent, 0, 262, 542, 38, "", kFormFont, 3, false, false, Align::Bottom},
+// Parents come before their children.
+inline constexpr std::array<Control, 24> kControls{{
+    {.name = "Panel1", .kind = Kind::Panel, .left = 0, .top = 0, .width = 542, .height = 34, .tabOrder = 2,
+     .align = Align::Top},
+    {.name = "Label4", .kind = Kind::Label, .parent = "Panel1", .left = 24, .top = 5, .width = 331, .height = 23,
+     .text = "Configuração do cliente OpenVPN Q&&J", .font = 19},
+    {.name = "Label1", .kind = Kind::Label, .left = 24, .top = 45, .width = 242, .height = 16,
+     .text = "Caminho do OpenVPN - (openvpn-gui.exe)", .font = 13},
+    {.name = "edCaminhoExe", .kind = Kind::Edit, .left = 24, .top = 64, .width = 462, .height = 24, .font = 13,
+     .tabOrder = 0},
+    {.name = "SpeedButton1", .kind = Kind::SpeedButton, .left = 492, .top = 64, .width = 23, .height = 24,
+     .glyph = Glyph::Folder},
+    {.name = "GroupBox1", .kind = Kind::GroupBox, .left = 24, .top = 92, .width = 491, .height = 103,
+     .text = " Opções ", .tabOrder = 1},
+    {.name = "rbServidor", .kind = Kind::Radio, .parent = "GroupBox1", .left = 16, .top = 22, .width = 70,
+     .height = 17, .text = "Servidor", .font = 13, .tabOrder = 10},
+    {.name = "rbC1", .kind = Kind::Radio, .parent = "GroupBox1", .left = 114, .top = 22, .width = 70, .height = 17,
+     .text = "Cliente1", .font = 13, .tabOrder = 0},
+    {.name = "rbC2", .kind = Kind::Radio, .parent = "GroupBox1", .left = 114, .top = 45, .width = 70, .height = 17,
+     .text = "Cliente2", .font = 13, .tabOrder = 1},
+    {.name = "rbC3", .kind = Kind::Radio, .parent = "GroupBox1", .left = 114, .top = 68, .width = 70, .height = 17,
+     .text = "Cliente3", .font = 13, .tabOrder = 2},
+    {.name = "rbC4", .kind = Kind::Radio, .parent = "GroupBox1", .left = 210, .top = 22, .width = 70, .height = 17,
+     .text = "Cliente4", .font = 13, .tabOrder = 3},
+    {.name = "rbC5", .kind = Kind::Radio, .parent = "GroupBox1", .left = 210, .top = 45, .width = 70, .height = 17,
+     .text = "Cliente5", .font = 13, .tabOrder = 4},
+    {.name = "rbC6", .kind = Kind::Radio, .parent = "GroupBox1", .left = 210, .top = 68, .width = 70, .height = 17,
+     .text = "Cliente6", .font = 13, .tabOrder = 5},
+    {.name = "rbC7", .kind = Kind::Radio, .parent = "GroupBox1", .left = 306, .top = 22, .width = 70, .height = 17,
+     .text = "Cliente7", .font = 13, .tabOrder = 6},
+    {.name = "rbC8", .kind = Kind::Radio, .parent = "GroupBox1", .left = 306, .top = 45, .width = 70, .height = 17,
+     .text = "Cliente8", .font = 13, .tabOrder = 7},
+    {.name = "rbC9", .kind = Kind::Radio, .parent = "GroupBox1", .left = 306, .top = 68, .width = 70, .height = 17,
+     .text = "Cliente9", .font = 13, .tabOrder = 8},
+    {.name = "rbC10", .kind = Kind::Radio, .parent = "GroupBox1", .left = 402, .top = 22, .width = 78, .height = 17,
+     .text = "Cliente10", .font = 13, .tabOrder = 9},
+    {.name = "pnIP", .kind = Kind::Panel, .left = 24, .top = 201, .width = 491, .height = 53, .tabOrder = 4},
+    {.name = "Label2", .kind = Kind::Label, .parent = "pnIP", .left = 5, .top = 3, .width = 132, .height = 16,
+     .text = "IP/caminho do servidor", .font = 13, .hidden = true},
+    {.name = "edIP", .kind = Kind::Edit, .parent = "pnIP", .left = 5, .top = 21, .width = 407, .height = 24,
+     .font = 13, .tabOrder = 0, .hidden = true},
+    {.name = "Label3", .kind = Kind::Label, .parent = "pnIP", .left = 422, .top = 3, .width = 30, .height = 16,
+     .text = "Porta", .font = 13},
+    {.name = "edPorta", .kind = Kind::Edit, .parent = "pnIP", .left = 420, .top = 21, .width = 65, .height = 24,
+     .text = "8899", .font = 13, .tabOrder = 1, .alignRight = true},
+    {.name = "Panel2", .kind = Kind::Panel, .left = 0, .top = 262, .width = 542, .height = 38, .tabOrder = 3,
+     .align = Align::Bottom},
+    {.name = "SpeedButton2", .kind = Kind::SpeedButton, .parent = "Panel2", .left = 432, .top = 6, .width = 99,
+     .height = 27, .text = "Salvar", .font = 16, .glyph = Glyph::Check},
 }};
 
-// The save button sits on Panel2; it is kept apart so that the table above stays in the
-// designer's order while this one closes it.
-inline constexpr Control kSaveButton{"SpeedButton2", Kind::SpeedButton, 22, 432, 6, 99, 27, "Salvar", 16, kNoTab,
-                                     false, false, Align::None, Glyph::Check};
-
+// The index of a control in the table, or -1.
 constexpr int IndexOf(std::string_view name)
 {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         if (kControls[i].name == name)
             return static_cast<int>(i);
     }
-    return name == kSaveButton.name ? static_cast<int>(kControls.size()) : -1;
+    return -1;
 }
 
 constexpr int IdOf(std::string_view name) { return kFirstId + IndexOf(name); }
+
+// The index of a control's parent in the table, or -1 for the form.
+constexpr int ParentIndexOf(const Control& c) { return c.parent == kForm ? -1 : IndexOf(c.parent); }
+
+// The role option an option button stands for, as an index into kRoleOptions, or -1.
+constexpr int RoleOf(const Control& c)
+{
+    for (std::size_t i = 0; c.kind == Kind::Radio && i < kRoleOptions.size(); ++i) {
+        if (kRoleOptions[i].name == c.name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+constexpr bool ParentsComeFirst()
+{
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        const int parent = ParentIndexOf(kControls[i]);
+        if (kControls[i].parent != kForm && (parent < 0 || parent >= static_cast<int>(i)))
+            return false;
+    }
+    return true;
+}
+static_assert(ParentsComeFirst(), "every parent is named in the table before its children");
+
+// The option buttons are the role group's options: the same names and captions, each once.
+constexpr bool OptionsMatchTheRoles()
+{
+    std::size_t options = 0;
+    for (const Control& c : kControls) {
+        if (c.kind != Kind::Radio)
+            continue;
+        const int role = RoleOf(c);
+        if (role < 0 || kRoleOptions[static_cast<std::size_t>(role)].caption != c.text)
+            return false;
+        ++options;
+    }
+    return options == kRoleOptions.size();
+}
+static_assert(OptionsMatchTheRoles(), "each option button names a role option and shows its caption");
 
 }  // namespace prumo::layout

@@ -107,7 +107,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         HDC dc = BeginPaint(window, &paint);
         RECT rect;
         GetClientRect(window, &rect);
-        FillRect(dc, rect, palette::kFace);
+        FillRect(dc, rect, palette::kOnForm.background);
         HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(GetPropW(window, L"font")));
         wchar_t caption[64];
         const int length = GetWindowTextW(window, caption, 64);
@@ -121,7 +121,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         Line(dc, rect.right - 1, rect.bottom - 1, rect.right - 1, lineY, palette::kGroupLine);
         Line(dc, rect.right - 1, lineY, 8 + extent.cx, lineY, palette::kGroupLine);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, Color(palette::kText));
+        SetTextColor(dc, Color(palette::kOnForm.text));
         TextOutW(dc, 8, 0, caption, length);
         SelectObject(dc, oldFont);
         EndPaint(window, &paint);
@@ -180,15 +180,15 @@ void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
     GetClientRect(window, &rect);
     const bool enabled = IsWindowEnabled(window);
     const bool down = enabled && button.pressed && button.hover;
-    if (down || (enabled && button.hover)) {
-        FillRect(dc, rect, down ? palette::kButtonPressed : palette::kButtonHover);
+    const bool raised = down || (enabled && button.hover);
+    const palette::TextPair& colors = down ? palette::kButtonDown : raised ? palette::kButtonHovered : TextOnParent(window);
+    FillRect(dc, rect, colors.background);
+    if (raised) {
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         HGDIOBJ oldPen = SelectObject(dc, Pen(palette::kButtonBorder));
         Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
         SelectObject(dc, oldPen);
         SelectObject(dc, oldBrush);
-    } else {
-        FillRect(dc, rect, BackgroundBehind(window));
     }
 
     int glyphWidth = 0, glyphHeight = 0;
@@ -226,7 +226,7 @@ void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
     }
     if (length > 0) {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, Color(palette::kText));
+        SetTextColor(dc, Color(colors.text));
         TextOutW(dc, x + glyphWidth + gap, (rect.bottom - extent.cy) / 2 + shift, text, length);
     }
     SelectObject(dc, oldFont);
@@ -390,11 +390,11 @@ HBRUSH Brush(palette::Rgb c)
     return brush;
 }
 
-palette::Rgb BackgroundBehind(HWND control)
+const palette::TextPair& TextOnParent(HWND control)
 {
     wchar_t name[32];
     GetClassNameW(GetParent(control), name, 32);
-    return lstrcmpW(name, kPanelClass) == 0 ? palette::kPanel : palette::kFace;
+    return lstrcmpW(name, kPanelClass) == 0 ? palette::kOnPanel : palette::kOnForm;
 }
 
 void RegisterClasses(HINSTANCE instance)
@@ -442,7 +442,7 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
         return CDRF_DODEFAULT;
     HDC dc = draw.hdc;
     const RECT& rect = draw.rc;
-    FillRect(dc, rect, palette::kFace);
+    FillRect(dc, rect, palette::kOnForm.background);
 
     // The ring, and the brass dot of the checked option.
     const int size = 13;
@@ -464,7 +464,7 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     RECT textRect{rect.left + size + 4, rect.top, rect.right, rect.bottom};
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(draw.hdr.hwndFrom, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Color(palette::kText));
+    SetTextColor(dc, Color(palette::kOnForm.text));
     DrawTextW(dc, text, length, &textRect, DT_SINGLELINE | DT_VCENTER);
     if ((draw.uItemState & CDIS_FOCUS) != 0 &&
         (SendMessageW(draw.hdr.hwndFrom, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0) {

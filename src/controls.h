@@ -21,8 +21,8 @@ inline COLORREF Color(palette::Rgb c) { return RGB(c.r, c.g, c.b); }
 // One brush per colour for the life of the process.
 HBRUSH Brush(palette::Rgb c);
 
-// The colour a control's parent paints behind it.
-palette::Rgb BackgroundBehind(HWND control);
+// The colours of text drawn straight on a control's parent: a panel's or the form's.
+const palette::TextPair& TextOnParent(HWND control);
 
 // Gives a speed button its pictures: a strip of `count` images of equal width with magenta
 // as the transparent colour; the second image, when there is one, shows the disabled state.

@@ -1,6 +1,5 @@
 // The window's smoky-quartz look: greyish-brown frame and panels, light text, brass
-// accents. Every text colour is chosen against the backgrounds it is drawn on; the pairs
-// are listed in kTextOnBackground so their contrast can be checked.
+// accents. Every text colour is chosen against the backgrounds it is drawn on.
 #pragma once
 
 #include <array>
@@ -29,22 +28,21 @@ inline constexpr Rgb kButtonHover{0x6E, 0x62, 0x59};
 inline constexpr Rgb kButtonPressed{0x36, 0x2F, 0x2A};
 inline constexpr Rgb kButtonBorder{0xA8, 0x9A, 0x8E};
 
+// A text colour on the background it is drawn on. The painting code takes both colours
+// of every text it draws from one of the pairs below, and the contrast test checks each.
 struct TextPair {
     const char* use;
     Rgb text, background;
 };
 
-inline constexpr std::array<TextPair, 9> kTextOnBackground{{
-    {"label on the form", kText, kFace},
-    {"option on the group", kText, kFace},
-    {"group caption", kText, kFace},
-    {"label on a panel", kText, kPanel},
-    {"heading on its panel", kTitle, kPanel},
-    {"edit text", kText, kEditBack},
-    {"save button", kText, kPanel},
-    {"save button, hovered", kText, kButtonHover},
-    {"save button, pressed", kText, kButtonPressed},
-}};
+inline constexpr TextPair kOnForm{"text on the form and the option group", kText, kFace};
+inline constexpr TextPair kOnPanel{"text on a panel", kText, kPanel};
+inline constexpr TextPair kHeading{"the heading on its panel", kTitle, kPanel};
+inline constexpr TextPair kInEdit{"text in an edit", kText, kEditBack};
+inline constexpr TextPair kButtonHovered{"a glyph button's text, hovered", kText, kButtonHover};
+inline constexpr TextPair kButtonDown{"a glyph button's text, pressed", kText, kButtonPressed};
+
+inline constexpr std::array<TextPair, 6> kTextPairs{kOnForm, kOnPanel, kHeading, kInEdit, kButtonHovered, kButtonDown};
 
 // WCAG relative luminance and contrast ratio.
 inline double Luminance(Rgb c)

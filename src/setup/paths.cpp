@@ -1,7 +1,7 @@
 #include "paths.h"
 
 #include "errors.h"
-#include "platform.h"
+#include "machine.h"
 #include "texts.h"
 
 namespace prumo {

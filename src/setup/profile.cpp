@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "texts.h"
+
 namespace prumo {
 namespace {
 
@@ -109,14 +111,14 @@ std::string ProfileBytes(const std::vector<std::string>& common, const std::vect
 std::string ProfileErrorText(ErrorCode code, std::string_view profilePath)
 {
     switch (code) {
-    case 2: return "The specified file was not found";
-    case 3: return "Invalid file name - " + std::string(profilePath);
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+    case kFileNotFound: return texts::kIoFileNotFound;
+    case kInvalidFileName: return texts::kIoInvalidFileName + std::string(profilePath);
+    case kTooManyOpenFiles: return texts::kIoTooManyOpenFiles;
+    case kAccessDenied: return texts::kIoAccessDenied;
+    case kReadBeyondEnd: return texts::kIoReadBeyondEnd;
+    case kDiskFull: return texts::kIoDiskFull;
+    case kInvalidNumeric: return texts::kIoInvalidNumeric;
+    default: return texts::IoError(code);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
+#include "machine.h"
 
 namespace prumo {
 
@@ -29,7 +29,19 @@ std::vector<std::string> ClientBlock(std::string_view root, std::string_view idC
 // The bytes of a profile made of these lines: UTF-8, every line ended by CR LF.
 std::string ProfileBytes(const std::vector<std::string>& common, const std::vector<std::string>& role);
 
-// The text of a failure of the profile file, from the system's error code.
+// Error codes of the profile file that have a text of their own: the system's (2 to 5) and
+// the runtime's (100 and up); every other code is shown by its number.
+enum IoErrorCode : ErrorCode {
+    kFileNotFound = 2,
+    kInvalidFileName = 3,  // also a path too long to open
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kReadBeyondEnd = 100,
+    kDiskFull = 101,
+    kInvalidNumeric = 106,
+};
+
+// The text of a failure of the profile file, from its error code.
 std::string ProfileErrorText(ErrorCode code, std::string_view profilePath);
 
 // " --connect <profile>": what OpenVPN GUI is started with.

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void ThrowCannotCreate(const std::string& path, const SystemError& error)
 {
-    throw SetupError("Cannot create file \"" + path + "\". " + WithoutTrailingStops(error.text));
+    throw SetupError(texts::CannotCreateFile(path, WithoutTrailingStops(error.text)));
 }
 
 // The profile, written line by line into a new file that takes the profile's place when
@@ -23,7 +23,11 @@ public:
     ProfileWriter(std::string path, FileSystem& files) : path_(std::move(path))
     {
         if (Utf16Length(path_) > kMaxProfilePath)
-            Fail(3);
+            Fail(kInvalidFileName);
+        // A profile another program holds stops the save here, before the role's own
+        // files are placed, rather than at the final replace.
+        if (const SystemError error = files.CheckReplaceable(path_))
+            Fail(error.code);
         if (const SystemError error = files.Create(path_, Protection::Inherited, file_))
             Fail(error.code);
     }
@@ -58,14 +62,14 @@ void DeployCredential(SetupState& state, Platform& platform, int item, const std
 {
     const std::optional<std::string> bytes = platform.bundle.Read(item);
     if (!bytes)
-        throw SetupError("Resource " + std::to_string(item) + " not found");
+        throw SetupError(texts::ResourceNotFound(item));
 
     state.arqtemp = ConfigFilePath(state.s_caminho_conf, fileName);
     std::unique_ptr<PendingFile> file;
     if (const SystemError error = platform.files.Create(state.arqtemp, protection, file))
         ThrowCannotCreate(state.arqtemp, error);
     if (file->Write(*bytes) || file->Finish())
-        throw SetupError("Stream write error");
+        throw SetupError(texts::kStreamWriteError);
     if (const SystemError error = file->Replace())
         ThrowCannotCreate(state.arqtemp, error);
 }
@@ -94,20 +98,20 @@ SaveOutcome Save(SetupState& state, Platform& platform)
 
     platform.pause.Sleep(kPauseBeforeAutostart);
 
-    switch (platform.registry.SetCurrentUserString(
-        texts::kRunKey, texts::kRunValue,
-        AutostartCommand(state.edCaminhoExe, server, state.s_idCliente))) {
-    case Registry::Failure::None: break;
-    case Registry::Failure::CreateKey: throw SetupError(std::string("Failed to create key ") + texts::kRunKey);
-    case Registry::Failure::SetValue:
-        throw SetupError(std::string("Failed to set data for '") + texts::kRunValue + "'");
+    const RegistryFailure failure = platform.registry.SetCurrentUserString(
+        texts::kRunKey, texts::kRunValue, AutostartCommand(state.edCaminhoExe, server, state.s_idCliente));
+    const std::string reason = WithoutTrailingStops(failure.error.text);
+    switch (failure.step) {
+    case RegistryFailure::Step::None: break;
+    case RegistryFailure::Step::CreateKey: throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
+    case RegistryFailure::Step::SetValue: throw SetupError(texts::FailedToSetData(texts::kRunValue, reason));
     }
 
     if (const SystemError error =
             platform.launcher.Launch(state.edCaminhoExe, LaunchParameters(server, state.s_idCliente)))
         throw SetupError(error.text);
 
-    platform.messages.Show(texts::kSaved, texts::kConfirmation, texts::kWarningBox);
+    platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
     return SaveOutcome::Finished;
 }
 

@@ -1,7 +1,7 @@
 // The save: validation, credential files and profile, autostart value, launch.
 #pragma once
 
-#include "platform.h"
+#include "machine.h"
 #include "state.h"
 
 namespace prumo {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "paths.h"
-#include "platform.h"
+#include "machine.h"
 #include "texts.h"
 
 namespace prumo {
@@ -116,7 +116,7 @@ const char* SaveProblem(const SetupState& state)
 std::optional<Role> ValidateForSave(const SetupState& state, MessageBoxes& messages)
 {
     if (const char* problem = SaveProblem(state)) {
-        messages.Show(problem, texts::kAttention, texts::kWarningBox);
+        messages.Show(MessageKind::Warning, problem);
         return std::nullopt;
     }
     if (state.ServerChecked())

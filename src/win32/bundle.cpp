@@ -4,7 +4,9 @@
 
 #include "files.h"
 #include "handles.h"
+#include "program.h"
 #include "setup/errors.h"
+#include "setup/texts.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -37,7 +39,7 @@ std::optional<std::string> FolderBundle::Read(int item)
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        throw SetupError("Cannot open file \"" + Narrow(path) + "\". " + WithoutTrailingStops(ErrorText(code)));
+        throw SetupError(texts::CannotOpenFile(Narrow(path), WithoutTrailingStops(ErrorText(code))));
     }
 
     std::string bytes;
@@ -45,7 +47,7 @@ std::optional<std::string> FolderBundle::Read(int item)
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
-            throw SetupError("Stream read error");
+            throw SetupError(texts::CannotReadFile(Narrow(path), WithoutTrailingStops(LastError().text)));
         if (got == 0)
             return bytes;
         bytes.append(buffer, got);

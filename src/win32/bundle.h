@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "setup/platform.h"
+#include "setup/machine.h"
 
 namespace prumo::win32 {
 

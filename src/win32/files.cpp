@@ -156,6 +156,25 @@ bool Win32FileSystem::FileExists(const std::string& path)
     return target != nullptr;
 }
 
+SystemError Win32FileSystem::CheckReplaceable(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    if (SystemError refused = RefuseReadOnly(wide))
+        return refused;
+    // Replacing a file opens it for deletion while sharing everything: a program that holds
+    // it without sharing deletion makes that open fail, as it would make the replace fail.
+    const DWORD code = WithRetries([&] {
+        const UniqueHandle file = OwnFile(CreateFileW(wide.c_str(), DELETE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file ? ERROR_SUCCESS : GetLastError();
+    });
+    // A missing file, or folder, is not in the way; creating its replacement says the rest.
+    if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return {};
+    return Error(code);
+}
+
 SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::string& full)
 {
     const std::wstring wide = Widen(folder);

@@ -6,13 +6,14 @@
 
 #include <string>
 
-#include "setup/platform.h"
+#include "setup/machine.h"
 
 namespace prumo::win32 {
 
 class Win32FileSystem : public FileSystem {
 public:
     bool FileExists(const std::string& path) override;
+    SystemError CheckReplaceable(const std::string& path) override;
     SystemError FullFolderPath(const std::string& folder, std::string& full) override;
     SystemError Create(const std::string& target, Protection protection,
                        std::unique_ptr<PendingFile>& file) override;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/platform.h"
+#include "setup/machine.h"
 
 namespace prumo::win32 {
 
@@ -21,13 +21,5 @@ SystemError Error(DWORD code);
 
 // A SystemError for GetLastError(); call it right after the call that failed.
 SystemError LastError();
-
-// The application's title: the executable's name without its folder, cut at its first
-// ".", the first character as it is and the rest lower-cased ("Prumo" for Prumo.exe).
-std::wstring ApplicationTitle(std::wstring_view modulePath);
-std::wstring ApplicationTitle();
-
-// The full path of the running executable.
-std::wstring ModulePath();
 
 }  // namespace prumo::win32

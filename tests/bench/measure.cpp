@@ -22,18 +22,13 @@
 
 namespace {
 
-using prumo::bench::BoxOwnedBy;
-using prumo::bench::ControlById;
-using prumo::bench::TextOf;
-using prumo::bench::TopLevelOf;
+using prumo::e2e::ControlById;
+using prumo::e2e::TopLevelWindow;
 using prumo::layout::IdOf;
+using prumo::e2e::WindowText;
 
 constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr wchar_t kMinimalClass[] = L"PrumoBenchMinimal";
-// Where Prumo finds OpenVPN without being told, so the save needs no browsing.
-constexpr wchar_t kRoot[] = L"C:\\Program Files\\OpenVPN";
-constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr wchar_t kRunValue[] = L"OpenVPN";
 constexpr wchar_t kConfirmation[] = L"Confirma\u00e7\u00e3o";
 constexpr wchar_t kAddress[] = L"127.0.0.1";
 constexpr double kPauseMs = 500;
@@ -134,7 +129,7 @@ HWND WaitUntilAnswering(const Child& child, const wchar_t* className)
 {
     const double deadline = NowMs() + kTimeoutMs;
     for (;;) {
-        HWND window = TopLevelOf(child.id(), className);
+        HWND window = TopLevelWindow(child.id(), className);
         if (window && IsWindowVisible(window)) {
             DWORD_PTR ignored = 0;
             if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kTimeoutMs), &ignored))
@@ -170,7 +165,7 @@ StartUp TimeStartUp(const std::wstring& program, const wchar_t* className)
     return {ready - start, peak};
 }
 
-std::wstring Config(const wchar_t* name) { return std::wstring(kRoot) + L"\\config\\" + name; }
+std::wstring Config(const wchar_t* name) { return prumo::e2e::kDefaultConfig + L"\\" + name; }
 
 std::wstring BundleFolder()
 {
@@ -192,17 +187,12 @@ void UnmanagedWindows()
         throw Failure("cannot set Wine's X11 Driver\\Managed");
 }
 
-// The installation Prumo detects on its own, with the stand-in as OpenVPN GUI.
+// The installation Prumo detects on its own, with the stand-in as OpenVPN GUI, so the save
+// needs no browsing.
 void Install(const std::wstring& standIn)
 {
-    for (const std::wstring& folder :
-         {std::wstring(kRoot), std::wstring(kRoot) + L"\\bin", std::wstring(kRoot) + L"\\config"}) {
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            throw Failure("cannot create " + prumo::win32::Narrow(folder));
-    }
-    const std::wstring target = std::wstring(kRoot) + L"\\bin\\openvpn-gui.exe";
-    if (!CopyFileW(standIn.c_str(), target.c_str(), FALSE))
-        throw Failure("cannot copy the stand-in to " + prumo::win32::Narrow(target));
+    if (!prumo::e2e::InstallDefault(standIn, "Made by Prumo's benchmark.\r\n"))
+        throw Failure("cannot lay out " + prumo::win32::Narrow(prumo::e2e::kDefaultRoot));
     const std::wstring bundle = BundleFolder();
     for (const Deployed& file : kClient1Files) {
         if (file.item != 0)
@@ -210,28 +200,12 @@ void Install(const std::wstring& standIn)
     }
 }
 
-void ForgetAutostart()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, kRunValue);
-        RegCloseKey(key);
-    }
-}
-
-std::wstring Autostart()
-{
-    wchar_t data[1024] = L"";
-    DWORD size = sizeof(data);
-    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return {};
-    return data;
-}
+void ForgetAutostart() { prumo::e2e::DeleteUserValue(prumo::e2e::kRunKey, prumo::e2e::kRunValue); }
 
 // Lines in the stand-in's record of its launches.
 std::size_t Launches()
 {
-    const std::wstring log = std::wstring(kRoot) + L"\\bin\\launches.txt";
+    const std::wstring log = prumo::e2e::kDefaultRoot + L"\\bin\\launches.txt";
     if (GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES)
         return 0;
     const std::string text = ReadWhole(log);
@@ -261,7 +235,9 @@ void CheckSaved()
             throw Failure(prumo::win32::Narrow(file.name) + " differs from its bundle file");
         }
     }
-    if (Autostart().find(L"--connect cliente1.ovpn") == std::wstring::npos)
+    if (prumo::e2e::ReadUserString(prumo::e2e::kRunKey, prumo::e2e::kRunValue)
+            .value_or(L"")
+            .find(L"--connect cliente1.ovpn") == std::wstring::npos)
         throw Failure("the save wrote no Run value for cliente1");
 }
 
@@ -290,7 +266,7 @@ Save TimeSave(const std::wstring& prumo)
         throw Failure("Cliente1 did not take the click");
     SendMessageTimeoutW(address, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kAddress), SMTO_NORMAL,
                         static_cast<UINT>(kTimeoutMs), &result);
-    if (TextOf(address) != kAddress)
+    if (WindowText(address) != kAddress)
         throw Failure("edIP did not take the address");
 
     const double start = NowMs();
@@ -302,7 +278,7 @@ Save TimeSave(const std::wstring& prumo)
     const double deadline = start + kTimeoutMs;
     HWND box = nullptr;
     for (;;) {
-        box = BoxOwnedBy(form);
+        box = TopLevelWindow(child.id(), L"#32770");
         if (box && IsWindowVisible(box))
             break;
         if (NowMs() > deadline || child.Exited())
@@ -312,9 +288,10 @@ Save TimeSave(const std::wstring& prumo)
     const double shown = NowMs();
     const SIZE_T peak = child.PeakWorkingSet();
 
-    const std::wstring caption = TextOf(box);
+    const std::wstring caption = WindowText(box);
     if (caption != kConfirmation)
-        throw Failure("the save ended with \"" + prumo::win32::Narrow(caption) + "\": " + prumo::win32::Narrow(TextOf(GetDlgItem(box, 0xFFFF))));
+        throw Failure("the save ended with \"" + prumo::win32::Narrow(caption) + "\": " +
+                      prumo::win32::Narrow(WindowText(GetDlgItem(box, 0xFFFF))));
     CheckSaved();
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "driver.h"
-#include "win32/text.h"
 #include "palette.h"
 #include "scratch.h"
+#include "win32/text.h"
 
 namespace prumo::e2e {
 namespace {
@@ -29,15 +29,12 @@ using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
 using prumo::testing::WriteWhole;
 
-const std::wstring kRoot = L"C:\\Program Files\\OpenVPN";
-const std::wstring kExecutable = kRoot + L"\\bin\\openvpn-gui.exe";
-const std::wstring kConfig = kRoot + L"\\config";
+const std::wstring& kRoot = kDefaultRoot;
+const std::wstring& kExecutable = kDefaultExecutable;
+const std::wstring& kConfig = kDefaultConfig;
 const std::wstring kLaunches = kRoot + L"\\bin\\launches.txt";
 const std::wstring kSavedRoot = L"C:\\Program Files\\OpenVPN.e2e-saved";
-const std::wstring kMarker = L"PRUMO-E2E.txt";
 
-const std::wstring kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const std::wstring kRunValue = L"OpenVPN";
 const std::wstring kSavedStateKey = L"Software\\Prumo e2e saved state";
 const std::wstring kPrumoX11 = WineX11SettingsKey(L"Prumo.exe");
 
@@ -77,7 +74,7 @@ public:
 
     void SetUp() override
     {
-        if (Exists(kRoot + L"\\" + kMarker))
+        if (Exists(kRoot + L"\\" + kInstallationMarker))
             ScratchFolder::Remove(kRoot);  // left by a run that was cut short
         if (Exists(kRoot)) {
             ASSERT_FALSE(Exists(kSavedRoot)) << "both " << prumo::win32::Narrow(kRoot) << " and " << prumo::win32::Narrow(kSavedRoot) << " exist";
@@ -192,11 +189,8 @@ protected:
     // A fresh installation: the stand-in as OpenVPN GUI and an empty config folder.
     static void Install()
     {
-        ScratchFolder::Remove(kRoot);
-        for (const std::wstring& folder : {kRoot, kRoot + L"\\bin", kConfig})
-            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << prumo::win32::Narrow(folder);
-        ASSERT_TRUE(WriteWhole(kRoot + L"\\" + kMarker, "Made by Prumo's end-to-end tests; removed when they end.\r\n"));
-        ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), kExecutable.c_str(), FALSE)) << GetLastError();
+        ASSERT_TRUE(InstallDefault(HostPath("PRUMO_STANDIN"), "Made by Prumo's end-to-end tests; removed when they end.\r\n"))
+            << GetLastError();
     }
 
     void Start(const std::wstring& bundle)
@@ -277,38 +271,6 @@ TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
     }
 }
 
-// A descendant of the open-file dialog with a control id and, when given, a class: the
-// dialog nests some of its boxes (a ComboBoxEx holds a ComboBox that holds the Edit, all
-// with the same id).
-HWND DialogControl(HWND dialog, int id, const wchar_t* className = nullptr)
-{
-    struct Search {
-        int id;
-        const wchar_t* className;
-        HWND found;
-    } search{id, className, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64] = L"";
-            GetClassNameW(child, name, 64);
-            if (GetDlgCtrlID(child) != s->id || (s->className && lstrcmpiW(name, s->className) != 0))
-                return TRUE;
-            s->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[512] = L"";
-    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 // Without OpenVPN GUI at its default place, the folder button's dialog picks it elsewhere:
 // the path shows the choice and the save goes to that installation's config folder. A
 // cancelled dialog changes nothing.
@@ -332,12 +294,14 @@ TEST_F(E2e, BrowsingForOpenVpnGuiChoosesTheInstallation)
         const std::optional<MessageBoxView> dialog = app().WaitForMessageBox();
         ASSERT_TRUE(dialog) << "no dialog after the folder button";
         EXPECT_EQ(L"Selecione o execut\u00e1vel do OpenVPN", dialog->caption);
-        HWND fileName = DialogControl(dialog->window, kFileNameBox, L"Edit");
+        // The dialog nests some of its boxes: a ComboBoxEx holds a ComboBox that holds the
+        // Edit, all with the same identifier.
+        HWND fileName = ControlById(dialog->window, kFileNameBox, L"Edit");
         if (!fileName)
-            fileName = DialogControl(dialog->window, kFileNameEdit, L"Edit");
+            fileName = ControlById(dialog->window, kFileNameEdit, L"Edit");
         ASSERT_TRUE(fileName);
         EXPECT_EQ(L"openvpn-gui.exe", WindowText(fileName));
-        EXPECT_EQ(L"openvpn-gui.exe", WindowText(DialogControl(dialog->window, kTypeBox, L"ComboBox")));
+        EXPECT_EQ(L"openvpn-gui.exe", WindowText(ControlById(dialog->window, kTypeBox, L"ComboBox")));
         SendMessageW(fileName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
         PostMessageW(dialog->window, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog->window); }, 10s)) << "the dialog stayed";

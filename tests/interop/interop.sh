@@ -21,7 +21,7 @@ folder="prumo-interop-$$"
 drive=$prefix/drive_c/$folder
 trap 'rm -rf -- "$work" "$drive"' EXIT
 
-windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+. "$repo/tools/wine-paths.sh"
 
 sh "$here/make-pki.sh" "$work/pki" "$client" >/dev/null
 sh "$repo/tools/montar-credenciais" "$work/pki" "$work/bundle-servidor" servidor >/dev/null

@@ -11,16 +11,15 @@
 #include "setup/save.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
-#include "win32/platform.h"
+#include "win32/launcher.h"
+#include "win32/pause.h"
+#include "win32/registry.h"
 #include "win32/text.h"
 
 namespace {
 
 struct Console : prumo::MessageBoxes {
-    void Show(const std::string& text, const std::string& caption, unsigned) override
-    {
-        std::printf("%s: %s\n", caption.c_str(), text.c_str());
-    }
+    void Show(prumo::MessageKind, const std::string& text) override { std::printf("%s\n", text.c_str()); }
 };
 
 }  // namespace

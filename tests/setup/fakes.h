@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "setup/platform.h"
+#include "setup/machine.h"
 
 namespace prumo::testing {
 
 // One place where a fault can be injected, named as the journal names the operation:
-// "create <path>", "write <path>", "finish <path>", "replace <path>", "registry", "launch".
+// "create <path>", "write <path>", "finish <path>", "replace <path>", "check <path>",
+// "launch"; and "registry key" or "registry value" for the Run key that cannot be created
+// or the value that cannot be set.
 struct Fault {
     std::string operation;
     SystemError error;
@@ -39,15 +41,26 @@ public:
 
     // What happened, in order.
     std::vector<std::string> journal;
-    struct Shown { std::string text, caption; unsigned flags; };
+    struct Shown {
+        MessageKind kind;
+        std::string text;
+    };
     std::vector<Shown> shown;
 
     std::optional<Fault> fault;
-    Registry::Failure registryFailure = Registry::Failure::None;
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this, *this}; }
 
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+
+    SystemError CheckReplaceable(const std::string& path) override
+    {
+        if (SystemError error = Happen("check " + path))
+            return error;
+        if (files.count(path) && readOnly.count(path))
+            return {5, "Access is denied."};
+        return {};
+    }
 
     SystemError FullFolderPath(const std::string& folder, std::string& full) override
     {
@@ -85,13 +98,17 @@ public:
         return found->second;
     }
 
-    Registry::Failure SetCurrentUserString(const std::string& key, const std::string& name,
-                                           const std::string& data) override
+    RegistryFailure SetCurrentUserString(const std::string& key, const std::string& name,
+                                         const std::string& data) override
     {
         journal.push_back("registry " + data);
-        if (registryFailure == Registry::Failure::None)
-            registry[key + "\\" + name] = data;
-        return registryFailure;
+        for (const auto& [point, step] : {std::pair{"registry key", RegistryFailure::Step::CreateKey},
+                                          std::pair{"registry value", RegistryFailure::Step::SetValue}}) {
+            if (fault && fault->operation == point && --fault->occurrence == 0)
+                return {step, fault->error};
+        }
+        registry[key + "\\" + name] = data;
+        return {};
     }
 
     SystemError Launch(const std::string& executable, const std::string& parameters) override
@@ -104,10 +121,10 @@ public:
 
     void Sleep(unsigned milliseconds) override { journal.push_back("sleep " + std::to_string(milliseconds)); }
 
-    void Show(const std::string& text, const std::string& caption, unsigned flags) override
+    void Show(MessageKind kind, const std::string& text) override
     {
         journal.push_back("message " + text);
-        shown.push_back({text, caption, flags});
+        shown.push_back({kind, text});
     }
 
 private:

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Palette, EveryTextReadsAgainstItsBackground)
 {
-    for (const TextPair& pair : kTextOnBackground)
+    for (const TextPair& pair : kTextPairs)
         EXPECT_GE(Contrast(pair.text, pair.background), 4.5) << pair.use;
 }
 

@@ -76,7 +76,7 @@ TEST_F(SaveFixture, ServerPlacesTheCaThenTheProfileAroundItsOwnItemsThenRegister
 
     const std::string profile = InConfig("server.ovpn");
     EXPECT_EQ(Concat({Deployment(1, "ca.crt"),
-                      {"create " + profile, "write " + profile + " x15"},
+                      {"check " + profile, "create " + profile, "write " + profile + " x15"},
                       Deployment(2, "dh4096.pem"), Deployment(3, "server.crt"), Deployment(4, "server.key"),
                       {"write " + profile + " x9", "finish " + profile, "replace " + profile, "sleep 500",
                        "registry \"" + kExe + "\" --connect server.ovpn",
@@ -92,8 +92,7 @@ TEST_F(SaveFixture, ServerPlacesTheCaThenTheProfileAroundItsOwnItemsThenRegister
     }
     EXPECT_EQ(InConfig("server.key"), state.arqtemp);
     ASSERT_EQ(1u, machine.shown.size());
-    EXPECT_EQ("Confirmação", machine.shown[0].caption);
-    EXPECT_EQ(0x30u, machine.shown[0].flags);
+    EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
 }
 
 TEST_F(SaveFixture, ClientReplacesTheCaAndLeavesTheServersFilesAlone)
@@ -104,7 +103,7 @@ TEST_F(SaveFixture, ClientReplacesTheCaAndLeavesTheServersFilesAlone)
 
     const std::string profile = InConfig("cliente4.ovpn");
     EXPECT_EQ(Concat({Deployment(1, "ca.crt"),
-                      {"create " + profile, "write " + profile + " x15"},
+                      {"check " + profile, "create " + profile, "write " + profile + " x15"},
                       Deployment(11, "cliente4.crt"), Deployment(12, "cliente4.key"),
                       {"write " + profile + " x7", "finish " + profile, "replace " + profile, "sleep 500",
                        "registry \"" + kExe + "\" --connect cliente4.ovpn",
@@ -135,12 +134,14 @@ const std::string kCrt = InConfig("cliente4.crt");
 const std::string kKey = InConfig("cliente4.key");
 const std::string kProfile = InConfig("cliente4.ovpn");
 
+enum class After { OldOrWhollyNew, AllNew };
+
 struct FailureCase {
     const char* name;
     int missingItem;  // 0: none
     testing::Fault fault;
-    Registry::Failure registry;
     std::string text;  // what the user is shown, before the default box adds its full stop
+    After files = After::OldOrWhollyNew;
 };
 
 class SaveFailureTest : public SaveFixture, public ::testing::WithParamInterface<FailureCase> {};
@@ -152,7 +153,6 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesEveryFileOldOrWhollyNew)
         machine.items.erase(c.missingItem);
     if (!c.fault.operation.empty())
         machine.fault = c.fault;
-    machine.registryFailure = c.registry;
     const auto before = machine.files;
     ChooseRole(state, kCliente4);
 
@@ -177,36 +177,54 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesEveryFileOldOrWhollyNew)
         const bool whole = wholeNew.count(path) && wholeNew.at(path) == bytes;
         EXPECT_TRUE(old || whole) << path << " holds " << bytes;
     }
+    if (c.files == After::AllNew) {
+        for (const auto& [path, bytes] : wholeNew)
+            EXPECT_EQ(bytes, machine.files[path]) << path;
+    }
     const bool launched = !machine.journal.empty() && machine.journal.back().starts_with("launch");
     EXPECT_EQ(c.fault.operation == "launch", launched);
 }
 
 const SystemError kDenied{5, "Access is denied.  "};
-using F = Registry::Failure;
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SaveFailureTest,
     ::testing::Values(
-        FailureCase{"CaMissing", 1, {}, F::None, "Resource 1 not found"},
-        FailureCase{"KeyMissing", 12, {}, F::None, "Resource 12 not found"},
-        FailureCase{"CaNotCreated", 0, {"create " + kCa, kDenied}, F::None,
+        FailureCase{"CaMissing", 1, {}, "Resource 1 not found"},
+        FailureCase{"KeyMissing", 12, {}, "Resource 12 not found"},
+        FailureCase{"CaNotCreated", 0, {"create " + kCa, kDenied},
                     "Cannot create file \"" + kCa + "\". Access is denied"},
-        FailureCase{"CaNotWritten", 0, {"write " + kCa, {112, "x"}}, F::None, "Stream write error"},
-        FailureCase{"CertificateNotFlushed", 0, {"finish " + kCrt, {112, "x"}}, F::None, "Stream write error"},
-        FailureCase{"KeyNotReplaced", 0, {"replace " + kKey, kDenied}, F::None,
+        FailureCase{"CaNotWritten", 0, {"write " + kCa, {112, "x"}}, "Stream write error"},
+        FailureCase{"CertificateNotFlushed", 0, {"finish " + kCrt, {112, "x"}}, "Stream write error"},
+        FailureCase{"KeyNotReplaced", 0, {"replace " + kKey, kDenied},
                     "Cannot create file \"" + kKey + "\". Access is denied"},
-        FailureCase{"ProfileHeld", 0, {"create " + kProfile, {32, "x"}}, F::None, "I/O error 32"},
-        FailureCase{"CommonLineFails", 0, {"write " + kProfile, {112, "x"}, 3}, F::None, "I/O error 112"},
-        FailureCase{"RoleLineFails", 0, {"write " + kProfile, {5, "x"}, 20}, F::None, "File access denied"},
-        FailureCase{"ProfileNotFlushed", 0, {"finish " + kProfile, {101, "x"}}, F::None, "Disk full"},
-        FailureCase{"ProfileNotReplaced", 0, {"replace " + kProfile, {3, "x"}}, F::None,
+        FailureCase{"ProfileHeld", 0, {"check " + kProfile, {32, "x"}}, "I/O error 32"},
+        FailureCase{"ProfileNotCreated", 0, {"create " + kProfile, {112, "x"}}, "I/O error 112"},
+        FailureCase{"CommonLineFails", 0, {"write " + kProfile, {112, "x"}, 3}, "I/O error 112"},
+        FailureCase{"RoleLineFails", 0, {"write " + kProfile, {5, "x"}, 20}, "File access denied"},
+        FailureCase{"ProfileNotFlushed", 0, {"finish " + kProfile, {101, "x"}}, "Disk full"},
+        FailureCase{"ProfileNotReplaced", 0, {"replace " + kProfile, {3, "x"}},
                     "Invalid file name - " + kProfile},
-        FailureCase{"RunKeyNotCreated", 0, {}, F::CreateKey,
-                    "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-        FailureCase{"RunValueNotSet", 0, {}, F::SetValue, "Failed to set data for 'OpenVPN'"},
-        FailureCase{"LaunchFails", 0, {"launch", {2, "The system cannot find the file specified."}}, F::None,
+        FailureCase{"RunKeyNotCreated", 0, {"registry key", kDenied},
+                    "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied",
+                    After::AllNew},
+        FailureCase{"RunValueNotSet", 0, {"registry value", {1009, "The configuration registry database is corrupt."}},
+                    "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt", After::AllNew},
+        FailureCase{"LaunchFails", 0, {"launch", {2, "The system cannot find the file specified."}},
                     "The system cannot find the file specified."}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SaveFixture, AHeldProfileStopsBeforeTheRolesOwnFilesAreTouched)
+{
+    machine.fault = testing::Fault{"check " + kProfile, {32, "The process cannot access the file."}};
+    ChooseRole(state, kCliente4);
+    Platform p = platform();
+    EXPECT_THROW(Save(state, p), SetupError);
+    for (const std::string& entry : machine.journal) {
+        EXPECT_EQ(std::string::npos, entry.find(kCrt)) << entry;
+        EXPECT_EQ(std::string::npos, entry.find(kKey)) << entry;
+    }
+}
 
 TEST_F(SaveFixture, AMissingConfigFolderStopsAtTheCa)
 {

@@ -166,8 +166,7 @@ TEST(ValidateForSave, ShowsTheWarningAndReturnsNoRole)
     EXPECT_FALSE(ValidateForSave(state, machine).has_value());
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ("Informe todos os dados!", machine.shown[0].text);
-    EXPECT_EQ("Atenção", machine.shown[0].caption);
-    EXPECT_EQ(0x30u, machine.shown[0].flags);
+    EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
 }
 
 TEST(ValidateForSave, ReturnsTheRoleWithoutAWord)

@@ -11,19 +11,23 @@
 #include <cstdlib>
 
 #include "scratch.h"
-#include "setup/errors.h"
+#include "scratch_installation.h"
 #include "setup/paths.h"
-#include "setup/profile.h"
-#include "setup/save.h"
+#include "setup/texts.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
 #include "win32/handles.h"
-#include "win32/platform.h"
+#include "win32/launcher.h"
+#include "win32/message_boxes.h"
+#include "win32/program.h"
+#include "win32/registry.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
 namespace {
 
+using prumo::testing::CurrentFolderGuard;
+using prumo::testing::Installation;
 using prumo::testing::Names;
 using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
@@ -45,6 +49,7 @@ TEST(FileExists, IsTrueForFilesOnly)
 TEST(FullFolderPath, RootsComeFromTheCurrentFolderOfTheDrive)
 {
     ScratchFolder scratch;
+    const CurrentFolderGuard restore;
     ASSERT_TRUE(CreateDirectoryW((scratch / L"bin").c_str(), nullptr));
     ASSERT_TRUE(SetCurrentDirectoryW((scratch / L"bin").c_str()));
     Win32FileSystem files;
@@ -56,9 +61,6 @@ TEST(FullFolderPath, RootsComeFromTheCurrentFolderOfTheDrive)
     // dialog was just browsing, the root.
     ASSERT_TRUE(SetCurrentDirectoryW(Widen(drive + "\\").c_str()));
     EXPECT_EQ("", RootOfExecutable(drive + "\\openvpn-gui.exe", files));
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
 }
 
 struct PendingFileTest : ::testing::Test {
@@ -257,9 +259,9 @@ TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
     const std::wstring key = L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\Run";
     const std::string keyUtf8 = Narrow(key);
     Win32Registry registry;
-    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "Other", "stays"));
-    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
-    ASSERT_EQ(Registry::Failure::None, registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
+    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "Other", "stays"));
+    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
+    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
 
     wchar_t data[256];
     DWORD size = sizeof(data), type = 0;
@@ -273,11 +275,15 @@ TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId())).c_str());
 }
 
-TEST(Registry, ReportsAKeyThatCannotBeCreated)
+// The registry's own error code is kept, so the text shown is the system's real reason.
+TEST(Registry, ReportsAKeyThatCannotBeCreatedWithTheSystemsReason)
 {
     Win32Registry registry;
     // A key path cannot start with a backslash.
-    EXPECT_EQ(Registry::Failure::CreateKey, registry.SetCurrentUserString("\\Bad\\Key", "OpenVPN", "x"));
+    const RegistryFailure failure = registry.SetCurrentUserString("\\Bad\\Key", "OpenVPN", "x");
+    EXPECT_EQ(RegistryFailure::Step::CreateKey, failure.step);
+    EXPECT_NE(0u, failure.error.code);
+    EXPECT_EQ(ErrorText(failure.error.code), failure.error.text);
 }
 
 TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
@@ -286,6 +292,25 @@ TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
     EXPECT_FALSE(text.empty());
     EXPECT_NE('\n', text.back());
     EXPECT_NE('\r', text.back());
+}
+
+// The core says which kind of message it shows; the box gives each kind its caption and icon.
+TEST(MessageBoxes, EachKindHasItsCaptionAndIcon)
+{
+    const struct {
+        MessageKind kind;
+        std::wstring caption;
+        UINT flags;
+    } cases[] = {
+        {MessageKind::Warning, L"Aten\u00e7\u00e3o", 0x30},
+        {MessageKind::Confirmation, L"Confirma\u00e7\u00e3o", 0x30},
+        {MessageKind::Error, L"Prumo", 0x10},
+    };
+    for (const auto& c : cases) {
+        const BoxStyle style = StyleOf(c.kind, L"Prumo");
+        EXPECT_EQ(c.caption, style.caption);
+        EXPECT_EQ(c.flags, style.flags);
+    }
 }
 
 TEST(ApplicationTitle, IsTheProgramsNameUpToItsFirstDotWithTheRestLowerCased)
@@ -313,13 +338,13 @@ TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)
     SetEnvironmentVariableW(kBundleVariable, L"D:\\site\\bundle");
     EXPECT_EQ(L"D:\\site\\bundle", BundleFolder());
     // A relative setting is taken from the folder current at start, before any browsing.
-    ScratchFolder scratch;
-    ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
-    SetEnvironmentVariableW(kBundleVariable, L"site");
-    EXPECT_EQ(scratch / L"site", BundleFolder());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
+    {
+        ScratchFolder scratch;
+        const CurrentFolderGuard restore;
+        ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
+        SetEnvironmentVariableW(kBundleVariable, L"site");
+        EXPECT_EQ(scratch / L"site", BundleFolder());
+    }
     SetEnvironmentVariableW(kBundleVariable, L"");
     wchar_t module[MAX_PATH];
     GetModuleFileNameW(nullptr, module, MAX_PATH);
@@ -330,49 +355,17 @@ TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)
     EXPECT_EQ(expected, BundleFolder());
 }
 
-// The stand-in OpenVPN GUI built beside these tests, copied into a scratch installation.
-struct Installation {
-    ScratchFolder root;
-    std::wstring exe = root / L"bin\\openvpn-gui.exe";
-    std::wstring launches = root / L"bin\\launches.txt";
-
-    Installation()
-    {
-        CreateDirectoryW((root / L"bin").c_str(), nullptr);
-        CreateDirectoryW((root / L"config").c_str(), nullptr);
-        const char* standin = std::getenv("PRUMO_STANDIN");
-        EXPECT_TRUE(standin) << "PRUMO_STANDIN names the stand-in openvpn-gui.exe";
-        if (standin)
-            EXPECT_TRUE(CopyFileW(prumo::testing::FromHostPath(standin).c_str(), exe.c_str(), FALSE));
-        SetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", L"1");
-    }
-
-    // The stand-in's record of its first start, waiting a while for it to appear.
-    std::string FirstLaunch() const
-    {
-        for (int i = 0; i < 200; ++i) {
-            const std::string record = ReadWhole(launches);
-            if (record != "<missing>" && !record.empty() && record.back() == '\n')
-                return record;
-            Sleep(50);
-        }
-        return "<none>";
-    }
-};
-
 TEST(Launcher, StartsTheProgramWithItsParametersInTheCurrentFolder)
 {
     Installation installation;
     ScratchFolder folder;
-    SetCurrentDirectoryW(folder.path().c_str());
+    const CurrentFolderGuard restore;
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.path().c_str()));
     Win32Launcher launcher;
     EXPECT_FALSE(launcher.Launch(Narrow(installation.exe), " --connect server.ovpn"));
     const std::string record = installation.FirstLaunch();
     EXPECT_NE(std::string::npos, record.find(" --connect server.ovpn\t")) << record;
     EXPECT_TRUE(record.ends_with("\t" + Narrow(folder.path()) + "\n")) << record;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
 }
 
 TEST(Launcher, ReportsAProgramThatIsNotThere)
@@ -382,141 +375,6 @@ TEST(Launcher, ReportsAProgramThatIsNotThere)
     const SystemError error = launcher.Launch(Narrow(scratch / L"openvpn-gui.exe"), " --connect server.ovpn");
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, error.code);
     EXPECT_FALSE(error.text.empty());
-}
-
-// The whole save with the real layer: an installation in a scratch folder, a small bundle.
-struct RealSave : ::testing::Test {
-    Installation installation;
-    ScratchFolder bundleFolder;
-    Win32FileSystem files;
-    FolderBundle bundle{bundleFolder.path()};
-    Win32Registry registry;
-    Win32Launcher launcher;
-    Win32Pause pause;
-    struct Recorder : MessageBoxes {
-        std::vector<std::string> shown;
-        void Show(const std::string& text, const std::string&, unsigned) override { shown.push_back(text); }
-    } messages;
-    Platform platform{files, bundle, registry, launcher, pause, messages};
-    SetupState state;
-
-    std::optional<std::wstring> savedRunValue = RunValue();
-
-    // The prefix's own Run value is put back as it was.
-    void TearDown() override
-    {
-        if (savedRunValue) {
-            RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN", REG_SZ, savedRunValue->c_str(),
-                            static_cast<DWORD>((savedRunValue->size() + 1) * sizeof(wchar_t)));
-        } else {
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN");
-        }
-    }
-
-    void SetUp() override
-    {
-        for (int item = 1; item <= 24; ++item) {
-            WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
-                       "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");
-        }
-        state.edCaminhoExe = Narrow(installation.exe);
-        state.s_caminho_conf = Narrow(installation.root.path());
-    }
-
-    std::string Config(const std::wstring& name) const { return ReadWhole(installation.root / (L"config\\" + name)); }
-    std::string Item(int item) const { return ReadWhole(bundleFolder / (std::to_wstring(item) + L".pem")); }
-
-    static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-    static std::optional<std::wstring> RunValue()
-    {
-        wchar_t data[1024];
-        DWORD size = sizeof(data);
-        if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"OpenVPN", RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        return data;
-    }
-};
-
-TEST_F(RealSave, ServerWritesEveryFileTheRunValueAndLaunches)
-{
-    ChooseRole(state, kServerOption);
-    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
-    EXPECT_EQ(Item(1), Config(L"ca.crt"));
-    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
-    EXPECT_EQ(Item(3), Config(L"server.crt"));
-    EXPECT_EQ(Item(4), Config(L"server.key"));
-    const std::string profile = Config(L"server.ovpn");
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock(state.s_caminho_conf, "8899")), profile);
-    EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), std::count(profile.begin(), profile.end(), '\r'));
-    EXPECT_EQ(5u, Names(installation.root / L"config").size());
-    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect server.ovpn", RunValue());
-    EXPECT_NE(std::string::npos, installation.FirstLaunch().find(" --connect server.ovpn\t"));
-    EXPECT_EQ(std::vector<std::string>{"Configurações aplicadas com sucesso!"}, messages.shown);
-}
-
-TEST_F(RealSave, ClientReplacesOlderFilesAndKeepsTheServers)
-{
-    WriteWhole(installation.root / L"config\\ca.crt", "old ca");
-    WriteWhole(installation.root / L"config\\server.key", "old server key");
-    ChooseRole(state, 7);
-    state.edIP = "203.0.113.5";
-    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
-    EXPECT_EQ(Item(1), Config(L"ca.crt"));
-    EXPECT_EQ(Item(17), Config(L"cliente7.crt"));
-    EXPECT_EQ(Item(18), Config(L"cliente7.key"));
-    EXPECT_EQ("old server key", Config(L"server.key"));
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(state.s_caminho_conf, "cliente7", "203.0.113.5", "8899")),
-              Config(L"cliente7.ovpn"));
-    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect cliente7.ovpn", RunValue());
-}
-
-TEST_F(RealSave, AReadOnlyCaStopsTheSaveAndNothingIsHalfDone)
-{
-    const std::wstring ca = installation.root / L"config\\ca.crt";
-    WriteWhole(ca, "old ca");
-    SetFileAttributesW(ca.c_str(), FILE_ATTRIBUTE_READONLY);
-    ChooseRole(state, kServerOption);
-    try {
-        Save(state, platform);
-        FAIL() << "saved over a read-only ca.crt";
-    } catch (const SetupError& e) {
-        EXPECT_EQ("Cannot create file \"" + Narrow(ca) + "\". " + WithoutTrailingStops(ErrorText(ERROR_ACCESS_DENIED)),
-                  e.what());
-    }
-    EXPECT_EQ("old ca", Config(L"ca.crt"));
-    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(installation.root / L"config"));
-}
-
-TEST_F(RealSave, AMissingItemStopsBeforeItsFileIsTouched)
-{
-    DeleteFileW((bundleFolder / L"3.pem").c_str());
-    WriteWhole(installation.root / L"config\\server.ovpn", "old profile");
-    ChooseRole(state, kServerOption);
-    try {
-        Save(state, platform);
-        FAIL();
-    } catch (const SetupError& e) {
-        EXPECT_STREQ("Resource 3 not found", e.what());
-    }
-    EXPECT_EQ("old profile", Config(L"server.ovpn"));
-    EXPECT_EQ("<missing>", Config(L"server.crt"));
-    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
-    EXPECT_EQ(3u, Names(installation.root / L"config").size());  // ca.crt, dh4096.pem, the old profile
-}
-
-TEST_F(RealSave, AMissingConfigFolderStopsAtTheCa)
-{
-    ScratchFolder::Remove(installation.root / L"config");
-    ChooseRole(state, kServerOption);
-    try {
-        Save(state, platform);
-        FAIL();
-    } catch (const SetupError& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"" + state.s_caminho_conf +
-                                                      "\\config\\ca.crt\". "))
-            << e.what();
-    }
 }
 
 }  // namespace

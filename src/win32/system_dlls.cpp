@@ -1,4 +1,4 @@
-#include "system.h"
+#include "system_dlls.h"
 
 #include <string>
 

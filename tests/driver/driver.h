@@ -1,6 +1,7 @@
 // Drives a running Prumo.exe from another process, as a user would: starts it, finds its
 // controls by their layout names, clicks, types, reads what the window shows, answers its
-// message boxes and captures it from the screen. Every wait is bounded.
+// message boxes and captures it from the screen; and lays out the default installation it
+// finds. Shared by the end-to-end tests, the demo and the benchmark. Every wait is bounded.
 #pragma once
 
 #include <windows.h>
@@ -71,6 +72,28 @@ const char* ToString(BoxIcon icon);
 Image CaptureScreen(const RECT& rect);
 // The screen under a window, once its painting settled: two pictures in a row agree.
 Image CaptureSettled(HWND window, const RECT& screenRect);
+
+// Where OpenVPN is installed when nobody says otherwise, and the Run value Prumo writes.
+inline const std::wstring kDefaultRoot = L"C:\\Program Files\\OpenVPN";
+inline const std::wstring kDefaultExecutable = kDefaultRoot + L"\\bin\\openvpn-gui.exe";
+inline const std::wstring kDefaultConfig = kDefaultRoot + L"\\config";
+inline const std::wstring kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline const std::wstring kRunValue = L"OpenVPN";
+// The file that marks a default installation as one made by a test or the demo.
+inline const std::wstring kInstallationMarker = L"PRUMO-TEST-INSTALLATION.txt";
+
+// A fresh default installation: `openvpnGui` copied in as bin\openvpn-gui.exe, an empty
+// config folder, and the marker file holding `marker`. Whatever was there is removed.
+bool InstallDefault(const std::wstring& openvpnGui, const std::string& marker);
+
+// The visible top-level window of that class belonging to that process, or null.
+HWND TopLevelWindow(DWORD process, const wchar_t* className);
+// The descendant of `top` with that control identifier and, when given, that class: the
+// form's controls sit on panels, and the file dialog nests boxes with one identifier.
+HWND ControlById(HWND top, int id, const wchar_t* className = nullptr);
+// The text of a window of another process, asked of the window itself: an edit keeps its
+// text where GetWindowText does not look.
+std::wstring WindowText(HWND window);
 
 // String values under HKEY_CURRENT_USER.
 std::optional<std::wstring> ReadUserString(const std::wstring& key, const std::wstring& name);

@@ -1,4 +1,5 @@
-// Small helpers for the tests that run under Wine: a scratch folder and whole-file I/O.
+// Small helpers for the tests that run under Wine: a scratch folder, the current folder
+// restored whatever happens, and whole-file I/O.
 #pragma once
 
 #include <windows.h>
@@ -50,6 +51,28 @@ public:
 
 private:
     std::wstring path_;
+};
+
+// Puts the current folder back as it was when the scope ends, however it ends: a test that
+// stops early must not leave the next one in a folder that is being removed.
+class CurrentFolderGuard {
+public:
+    CurrentFolderGuard()
+    {
+        wchar_t folder[MAX_PATH];
+        const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+        saved_.assign(folder, length < MAX_PATH ? length : 0);
+    }
+    ~CurrentFolderGuard()
+    {
+        if (!saved_.empty())
+            SetCurrentDirectoryW(saved_.c_str());
+    }
+    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+private:
+    std::wstring saved_;
 };
 
 inline bool WriteWhole(const std::wstring& path, const std::string& bytes)

@@ -1,9 +1,11 @@
-// The scripted demo `make run` plays when there is no display: prepares client 1 with the
-// address 127.0.0.1 through Prumo's window, taking screenshots on the way.
+// What `make run` needs done inside Wine:
+//   prumo-demo install OPENVPN-GUI.EXE
+// lays out the demo's default installation, with that program as OpenVPN GUI;
 //   prumo-demo PRUMO.EXE SCREENSHOT_FOLDER
-// Prumo reads the bundle beside itself (PRUMO_CREDENCIAIS is cleared) and writes into the
-// default installation, which the caller prepared. Exits 0 when the save was confirmed and
-// Prumo ended with exit code 0.
+// plays the scripted demo used when there is no display: prepares client 1 with the
+// address 127.0.0.1 through Prumo's window, taking screenshots on the way. Prumo reads the
+// bundle beside itself (PRUMO_CREDENCIAIS is cleared) and writes into the default
+// installation. Exits 0 when the save was confirmed and Prumo ended with exit code 0.
 #include <windows.h>
 
 #include <cstdio>
@@ -96,8 +98,15 @@ int Run(const std::wstring& executable, const std::wstring& screenshots)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 3 && std::wstring_view(argv[1]) == L"install") {
+        const std::string marker =
+            "DEMO installation made by Prumo's 'make run' (tools/demo).\r\n"
+            "bin\\openvpn-gui.exe is NOT OpenVPN GUI: it is a stand-in that only shows how it was started.\r\n"
+            "Safe to delete.\r\n";
+        return InstallDefault(argv[2], marker) ? 0 : Fail("cannot lay out " + prumo::win32::Narrow(kDefaultRoot));
+    }
     if (argc != 3)
-        return Fail("usage: prumo-demo PRUMO.EXE SCREENSHOT_FOLDER");
+        return Fail("usage: prumo-demo install OPENVPN-GUI.EXE | prumo-demo PRUMO.EXE SCREENSHOT_FOLDER");
 
     // Wine draws Prumo's title bar itself while the demo runs, so the screenshots have one.
     const std::wstring settings = WineX11SettingsKey(L"Prumo.exe");

@@ -44,6 +44,9 @@ public:
     // True when the path names an entry that is not a folder; a link counts only when its
     // target opens for reading. Never fails.
     virtual bool FileExists(const std::string& path) = 0;
+    // Why an existing file could not be replaced now (read-only, or held open by a program
+    // that does not share it for deletion); nothing when it can be, or does not exist.
+    virtual SystemError CheckReplaceable(const std::string& path) = 0;
     // The folder made absolute against the current folder (of its drive).
     virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
     // Starts a new file that will replace `target`; on failure `file` stays empty.
@@ -58,13 +61,21 @@ public:
     virtual std::optional<std::string> Read(int item) = 0;
 };
 
+// Which step of writing a registry value failed, with the system's reason.
+struct RegistryFailure {
+    enum class Step { None, CreateKey, SetValue };
+    Step step = Step::None;
+    SystemError error;
+
+    explicit operator bool() const { return step != Step::None; }
+};
+
 class Registry {
 public:
     virtual ~Registry() = default;
-    enum class Failure { None, CreateKey, SetValue };
     // Sets a REG_SZ value under HKEY_CURRENT_USER\<key>, creating the key if needed.
-    virtual Failure SetCurrentUserString(const std::string& key, const std::string& name,
-                                         const std::string& data) = 0;
+    virtual RegistryFailure SetCurrentUserString(const std::string& key, const std::string& name,
+                                                 const std::string& data) = 0;
 };
 
 class Launcher {
@@ -80,11 +91,18 @@ public:
     virtual void Sleep(unsigned milliseconds) = 0;
 };
 
+// What a message is about; the window gives each kind its caption and icon.
+enum class MessageKind {
+    Warning,       // a condition the tool checks: "Atenção"
+    Confirmation,  // the save is done: "Confirmação"
+    Error,         // an operation failed: the application's title, the error icon
+};
+
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // A modal box owned by the main window, with an OK button; returns when it is closed.
-    virtual void Show(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    virtual void Show(MessageKind kind, const std::string& text) = 0;
 };
 
 // Everything a save touches.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <initializer_list>
 
 #include "UPrincipalLayout.h"
 #include "palette.h"
@@ -66,44 +67,6 @@ DWORD ProcessOf(HWND window)
     return process;
 }
 
-struct TopLevelSearch {
-    DWORD process;
-    const wchar_t* className;
-    HWND found;
-};
-
-BOOL CALLBACK FindTopLevel(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<TopLevelSearch*>(parameter);
-    if (ProcessOf(window) == search->process && IsWindowVisible(window) && ClassName(window) == search->className) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindTopLevelWindow(DWORD process, const wchar_t* className)
-{
-    TopLevelSearch search{process, className, nullptr};
-    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-struct ChildSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<ChildSearch*>(parameter);
-    if (GetDlgCtrlID(window) == search->id) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 constexpr UINT kSendTimeout = 15000;
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -111,17 +74,6 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeout, &result);
     return static_cast<LRESULT>(result);
-}
-
-// The text of a window of another process, asked of the window itself: an edit keeps its
-// text where GetWindowText does not look.
-std::wstring WindowText(HWND window)
-{
-    const auto length = static_cast<std::size_t>(Send(window, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring text(length + 1, L'\0');
-    const auto got = static_cast<std::size_t>(Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
-    text.resize(std::min(got, length));
-    return text;
 }
 
 // The standard sign a picture shows, from its colours.
@@ -149,6 +101,65 @@ BoxIcon SignIn(const Image& picture)
 }
 
 }  // namespace
+
+HWND TopLevelWindow(DWORD process, const wchar_t* className)
+{
+    struct Search {
+        DWORD process;
+        const wchar_t* className;
+        HWND found;
+    } search{process, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (ProcessOf(window) != s->process || !IsWindowVisible(window) || ClassName(window) != s->className)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ControlById(HWND top, int id, const wchar_t* className)
+{
+    struct Search {
+        int id;
+        const wchar_t* className;
+        HWND found;
+    } search{id, className, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id || (s->className && !SameName(ClassName(child), s->className)))
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring WindowText(HWND window)
+{
+    const auto length = static_cast<std::size_t>(Send(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    const auto got = static_cast<std::size_t>(Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(got, length));
+    return text;
+}
+
+bool InstallDefault(const std::wstring& openvpnGui, const std::string& marker)
+{
+    prumo::testing::ScratchFolder::Remove(kDefaultRoot);
+    for (const std::wstring& folder : {kDefaultRoot, kDefaultRoot + L"\\bin", kDefaultConfig}) {
+        if (!CreateDirectoryW(folder.c_str(), nullptr))
+            return false;
+    }
+    return prumo::testing::WriteWhole(kDefaultRoot + L"\\" + kInstallationMarker, marker) &&
+           CopyFileW(openvpnGui.c_str(), kDefaultExecutable.c_str(), FALSE);
+}
 
 bool Image::SaveBmp(const std::wstring& path) const
 {
@@ -323,7 +334,7 @@ PrumoApp::~PrumoApp()
     CloseHandle(process_);
 }
 
-HWND PrumoApp::FindForm() const { return FindTopLevelWindow(processId_, kFormClass); }
+HWND PrumoApp::FindForm() const { return TopLevelWindow(processId_, kFormClass); }
 
 bool PrumoApp::WaitForWindow(std::chrono::milliseconds timeout)
 {
@@ -347,12 +358,9 @@ bool PrumoApp::Responding(std::chrono::milliseconds timeout) const
 
 HWND PrumoApp::Control(std::string_view name) const
 {
-    const int index = layout::IndexOf(name);
-    if (!form_ || index < 0)
+    if (!form_ || layout::IndexOf(name) < 0)
         return nullptr;
-    ChildSearch search{layout::IdOf(name), nullptr};
-    EnumChildWindows(form_, FindChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return ControlById(form_, layout::IdOf(name));
 }
 
 std::string PrumoApp::NameOf(HWND control)
@@ -362,8 +370,6 @@ std::string PrumoApp::NameOf(HWND control)
     const int index = GetDlgCtrlID(control) - layout::kFirstId;
     if (index >= 0 && index < static_cast<int>(layout::kControls.size()))
         return std::string(layout::kControls[static_cast<std::size_t>(index)].name);
-    if (index == static_cast<int>(layout::kControls.size()))
-        return std::string(layout::kSaveButton.name);
     return "";
 }
 
@@ -416,7 +422,7 @@ std::optional<MessageBoxView> PrumoApp::WaitForMessageBox(std::chrono::milliseco
     MessageBoxView box;
     const bool found = WaitUntil(
         [&] {
-            box.window = FindTopLevelWindow(processId_, kDialogClass);
+            box.window = TopLevelWindow(processId_, kDialogClass);
             return box.window != nullptr;
         },
         timeout);

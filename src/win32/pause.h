@@ -1,0 +1,13 @@
+// The fixed pause of a save, taken on the calling thread without processing messages.
+#pragma once
+
+#include "setup/machine.h"
+
+namespace prumo::win32 {
+
+class Win32Pause : public Pause {
+public:
+    void Sleep(unsigned milliseconds) override;
+};
+
+}  // namespace prumo::win32

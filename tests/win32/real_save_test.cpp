@@ -1,0 +1,180 @@
+// The whole save with the real Win32 layer, under Wine: an installation in a scratch
+// folder with the stand-in OpenVPN GUI, and a small bundle.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "driver.h"
+#include "scratch.h"
+#include "scratch_installation.h"
+#include "setup/errors.h"
+#include "setup/profile.h"
+#include "setup/save.h"
+#include "win32/bundle.h"
+#include "win32/files.h"
+#include "win32/launcher.h"
+#include "win32/pause.h"
+#include "win32/registry.h"
+#include "win32/text.h"
+
+namespace prumo::win32 {
+namespace {
+
+using prumo::testing::Installation;
+using prumo::testing::Names;
+using prumo::testing::ReadWhole;
+using prumo::testing::ScratchFolder;
+using prumo::testing::WriteWhole;
+
+// The whole save with the real layer: an installation in a scratch folder, a small bundle.
+struct RealSave : ::testing::Test {
+    Installation installation;
+    ScratchFolder bundleFolder;
+    Win32FileSystem files;
+    FolderBundle bundle{bundleFolder.path()};
+    Win32Registry registry;
+    Win32Launcher launcher;
+    Win32Pause pause;
+    struct Recorder : MessageBoxes {
+        std::vector<std::string> shown;
+        void Show(MessageKind, const std::string& text) override { shown.push_back(text); }
+    } messages;
+    Platform platform{files, bundle, registry, launcher, pause, messages};
+    SetupState state;
+
+    std::optional<std::wstring> savedRunValue = RunValue();
+
+    // The prefix's own Run value is put back as it was.
+    void TearDown() override
+    {
+        if (savedRunValue)
+            e2e::WriteUserString(e2e::kRunKey, e2e::kRunValue, *savedRunValue);
+        else
+            e2e::DeleteUserValue(e2e::kRunKey, e2e::kRunValue);
+    }
+
+    void SetUp() override
+    {
+        for (int item = 1; item <= 24; ++item) {
+            WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
+                       "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");
+        }
+        state.edCaminhoExe = Narrow(installation.exe);
+        state.s_caminho_conf = Narrow(installation.root.path());
+    }
+
+    std::string Config(const std::wstring& name) const { return ReadWhole(installation.root / (L"config\\" + name)); }
+    std::string Item(int item) const { return ReadWhole(bundleFolder / (std::to_wstring(item) + L".pem")); }
+
+    static std::optional<std::wstring> RunValue() { return e2e::ReadUserString(e2e::kRunKey, e2e::kRunValue); }
+};
+
+TEST_F(RealSave, ServerWritesEveryFileTheRunValueAndLaunches)
+{
+    ChooseRole(state, kServerOption);
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
+    EXPECT_EQ(Item(1), Config(L"ca.crt"));
+    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
+    EXPECT_EQ(Item(3), Config(L"server.crt"));
+    EXPECT_EQ(Item(4), Config(L"server.key"));
+    const std::string profile = Config(L"server.ovpn");
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock(state.s_caminho_conf, "8899")), profile);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), std::count(profile.begin(), profile.end(), '\r'));
+    EXPECT_EQ(5u, Names(installation.root / L"config").size());
+    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect server.ovpn", RunValue());
+    EXPECT_NE(std::string::npos, installation.FirstLaunch().find(" --connect server.ovpn\t"));
+    EXPECT_EQ(std::vector<std::string>{"Configurações aplicadas com sucesso!"}, messages.shown);
+}
+
+TEST_F(RealSave, ClientReplacesOlderFilesAndKeepsTheServers)
+{
+    WriteWhole(installation.root / L"config\\ca.crt", "old ca");
+    WriteWhole(installation.root / L"config\\server.key", "old server key");
+    ChooseRole(state, 7);
+    state.edIP = "203.0.113.5";
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
+    EXPECT_EQ(Item(1), Config(L"ca.crt"));
+    EXPECT_EQ(Item(17), Config(L"cliente7.crt"));
+    EXPECT_EQ(Item(18), Config(L"cliente7.key"));
+    EXPECT_EQ("old server key", Config(L"server.key"));
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(state.s_caminho_conf, "cliente7", "203.0.113.5", "8899")),
+              Config(L"cliente7.ovpn"));
+    EXPECT_EQ(L"\"" + installation.exe + L"\" --connect cliente7.ovpn", RunValue());
+}
+
+TEST_F(RealSave, AReadOnlyCaStopsTheSaveAndNothingIsHalfDone)
+{
+    const std::wstring ca = installation.root / L"config\\ca.crt";
+    WriteWhole(ca, "old ca");
+    SetFileAttributesW(ca.c_str(), FILE_ATTRIBUTE_READONLY);
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL() << "saved over a read-only ca.crt";
+    } catch (const SetupError& e) {
+        EXPECT_EQ("Cannot create file \"" + Narrow(ca) + "\". " + WithoutTrailingStops(ErrorText(ERROR_ACCESS_DENIED)),
+                  e.what());
+    }
+    EXPECT_EQ("old ca", Config(L"ca.crt"));
+    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(installation.root / L"config"));
+}
+
+TEST_F(RealSave, AMissingItemStopsBeforeItsFileIsTouched)
+{
+    DeleteFileW((bundleFolder / L"3.pem").c_str());
+    WriteWhole(installation.root / L"config\\server.ovpn", "old profile");
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL();
+    } catch (const SetupError& e) {
+        EXPECT_STREQ("Resource 3 not found", e.what());
+    }
+    EXPECT_EQ("old profile", Config(L"server.ovpn"));
+    EXPECT_EQ("<missing>", Config(L"server.crt"));
+    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
+    EXPECT_EQ(3u, Names(installation.root / L"config").size());  // ca.crt, dh4096.pem, the old profile
+}
+
+// A profile another program holds open without sharing it for deletion stops the save
+// when the profile is opened, before the role's certificate and key are placed.
+TEST_F(RealSave, AHeldProfileStopsBeforeTheRolesOwnFiles)
+{
+    const std::wstring profile = installation.root / L"config\\cliente1.ovpn";
+    ASSERT_TRUE(WriteWhole(profile, "old profile"));
+    HANDLE held = CreateFileW(profile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ChooseRole(state, 1);
+    state.edIP = "10.8.0.1";
+    try {
+        Save(state, platform);
+        ADD_FAILURE() << "saved over a held profile";
+    } catch (const SetupError& e) {
+        EXPECT_STREQ("I/O error 32", e.what());
+    }
+    CloseHandle(held);
+    EXPECT_EQ("old profile", Config(L"cliente1.ovpn"));
+    EXPECT_EQ("<missing>", Config(L"cliente1.crt"));
+    EXPECT_EQ("<missing>", Config(L"cliente1.key"));
+}
+
+TEST_F(RealSave, AMissingConfigFolderStopsAtTheCa)
+{
+    ScratchFolder::Remove(installation.root / L"config");
+    ChooseRole(state, kServerOption);
+    try {
+        Save(state, platform);
+        FAIL();
+    } catch (const SetupError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"" + state.s_caminho_conf +
+                                                      "\\config\\ca.crt\". "))
+            << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace prumo::win32
