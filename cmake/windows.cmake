@@ -30,6 +30,13 @@ add_test(NAME win32 COMMAND prumo_win32_tests)
 set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>"
                                       RESOURCE_LOCK prumo_default_installation)
 
+# The command-line split against the system's CommandLineToArgvW.
+add_executable(prumo_command_line_tests tests/win32/command_line_test.cpp)
+target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest_main)
+target_compile_options(prumo_command_line_tests PRIVATE ${PRUMO_WARNINGS} ${PRUMO_WIN32_FLAGS})
+target_link_options(prumo_command_line_tests PRIVATE -static)
+add_test(NAME command_line COMMAND prumo_command_line_tests)
+
 # A stand-in for openvpn-gui.exe that records how it was started.
 add_executable(openvpn_gui_standin WIN32 tests/win32/openvpn_gui_standin.cpp)
 set_target_properties(openvpn_gui_standin PROPERTIES OUTPUT_NAME openvpn-gui)
