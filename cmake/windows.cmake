@@ -46,6 +46,14 @@ add_test(NAME win32 COMMAND prumo_win32_tests)
 set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>"
                                       RESOURCE_LOCK prumo_default_installation)
 
+# The command-line split against the system's CommandLineToArgvW.
+add_executable(prumo_command_line_tests tests/win32/command_line_test.cpp)
+prumo_target(prumo_command_line_tests)
+target_include_directories(prumo_command_line_tests PRIVATE tests/setup)
+target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest_main)
+target_link_options(prumo_command_line_tests PRIVATE -static)
+add_test(NAME command_line COMMAND prumo_command_line_tests)
+
 # Prumo.exe: one static executable with its manifest, icons, glyphs and version.
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
