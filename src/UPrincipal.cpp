@@ -183,6 +183,14 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), true);
     case WM_DPICHANGED:
         return 0;  // the designed sizes are kept as they are
+    case WM_CLOSE:
+        // A close asked for while a save or the file dialog runs waits for it to end, so the
+        // user always sees the save's last box.
+        if (busy_)
+            closeRequested_ = true;
+        else
+            DestroyWindow(window_);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -255,6 +263,8 @@ LRESULT TForm1::OnCommand(int id, int code, HWND sender)
     else if (c.name == "SpeedButton2")
         SpeedButton2Click();
     busy_ = false;
+    if (closeRequested_ && IsWindow(window_))
+        DestroyWindow(window_);
     return 0;
 }
 

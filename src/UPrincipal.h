@@ -66,6 +66,7 @@ private:
     win32::Win32FileSystem files_;
     std::wstring bundleFolder_;
     bool busy_ = false;  // a save or the file dialog is running; a click meanwhile is ignored
+    bool closeRequested_ = false;  // asked to close while busy: closes once the action ends
 };
 
 }  // namespace prumo

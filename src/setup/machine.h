@@ -3,11 +3,14 @@
 // Paths and texts are UTF-8; error codes are the system's own (0 means success).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace prumo {
 
@@ -23,14 +26,21 @@ struct SystemError {
 
 // A file being written beside its target. Nothing on disk changes under the target's
 // name until Replace() succeeds; destroying it before that removes the half-made file.
+// A replaced target's old file is kept aside until Commit() drops it or Restore() puts it
+// back, so that a set of files can be replaced all or none; destroying a replaced file
+// commits it.
 class PendingFile {
 public:
     virtual ~PendingFile() = default;
     virtual SystemError Write(std::string_view bytes) = 0;
     // Flushes the data to the disk and closes the file.
     virtual SystemError Finish() = 0;
-    // Moves the finished file over its target.
+    // Moves the finished file over its target, keeping the old one aside.
     virtual SystemError Replace() = 0;
+    // Puts the old file back over the target, or removes the target when there was none.
+    virtual SystemError Restore() = 0;
+    // Drops the old file: the replacement stays.
+    virtual void Commit() = 0;
 };
 
 enum class Protection {
@@ -47,18 +57,32 @@ public:
     // Why an existing file could not be replaced now (read-only, or held open by a program
     // that does not share it for deletion); nothing when it can be, or does not exist.
     virtual SystemError CheckReplaceable(const std::string& path) = 0;
+    // Why the path does not name a folder that exists; nothing when it does.
+    virtual SystemError CheckFolder(const std::string& path) = 0;
     // The folder made absolute against the current folder (of its drive).
     virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
+    // Removes what an interrupted save left beside `target`: its half-made new files, and
+    // old files kept aside (put back first where the target itself is missing).
+    virtual void RemoveLeftovers(const std::string& target) = 0;
     // Starts a new file that will replace `target`; on failure `file` stays empty.
     virtual SystemError Create(const std::string& target, Protection protection,
                                std::unique_ptr<PendingFile>& file) = 0;
 };
 
+// An item of the credential bundle, as read.
+struct BundleItem {
+    enum class Status { Found, Missing, TooLarge };
+    Status status = Status::Missing;
+    std::string bytes;  // when found
+};
+
 class CredentialBundle {
 public:
     virtual ~CredentialBundle() = default;
-    // The exact bytes of item 1 to 24, or nothing when the bundle lacks it.
-    virtual std::optional<std::string> Read(int item) = 0;
+    // The exact bytes of item 1 to 24, unless the bundle lacks it or it holds more than
+    // `limit` bytes (then it is not read). Throws SetupError for an item that is there but
+    // cannot be read.
+    virtual BundleItem Read(int item, std::size_t limit) = 0;
 };
 
 // Which step of writing a registry value failed, with the system's reason.
@@ -70,12 +94,22 @@ struct RegistryFailure {
     explicit operator bool() const { return step != Step::None; }
 };
 
+// The registry roots the tool uses: the account's own, and the machine's (every account).
+enum class Hive { CurrentUser, LocalMachine };
+
+// The registry, in its native view (the 64-bit one on 64-bit Windows).
 class Registry {
 public:
     virtual ~Registry() = default;
-    // Sets a REG_SZ value under HKEY_CURRENT_USER\<key>, creating the key if needed.
-    virtual RegistryFailure SetCurrentUserString(const std::string& key, const std::string& name,
-                                                 const std::string& data) = 0;
+    // The string values (REG_SZ, REG_EXPAND_SZ unexpanded) of a key, by name; the default
+    // value is named "". Nothing for a key that cannot be read.
+    virtual std::vector<std::pair<std::string, std::string>> ReadStrings(Hive hive, const std::string& key) = 0;
+    // Whether a value could be set under the key (opened, or created, for setting values);
+    // a failure is reported as the CreateKey step.
+    virtual RegistryFailure CheckWritable(Hive hive, const std::string& key) = 0;
+    // Sets a REG_SZ value under the key, creating the key if needed.
+    virtual RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
+                                      const std::string& data) = 0;
 };
 
 class Launcher {

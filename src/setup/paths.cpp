@@ -69,6 +69,19 @@ std::size_t Utf16Length(std::string_view utf8)
     return units;
 }
 
+bool IsFullPath(std::string_view path)
+{
+    if (HasDriveAt(path, 0))
+        return path.size() > 2 && path[2] == '\\';
+    if (!path.starts_with("\\\\") || path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\"))
+        return false;
+    const std::size_t serverEnd = path.find('\\', 2);
+    if (serverEnd == std::string_view::npos || serverEnd == 2)
+        return false;
+    const std::size_t shareEnd = path.find('\\', serverEnd + 1);
+    return shareEnd != std::string_view::npos && shareEnd > serverEnd + 1;
+}
+
 std::string_view FileNamePart(std::string_view path)
 {
     const std::size_t cut = path.find_last_of("\\:");

@@ -12,6 +12,15 @@ class FileSystem;
 // Length in UTF-16 code units, the unit of Windows' path limits.
 std::size_t Utf16Length(std::string_view utf8);
 
+// Longest path the system opens without the "\\?\" form, in UTF-16 code units, less
+// the terminating zero.
+inline constexpr std::size_t kMaxPath = 259;
+
+// A path that names its place whatever the current folder: a drive and a backslash
+// ("C:\..."), or a network share ("\\server\share\..."). Device and long-form
+// prefixes ("\\?\", "\\.\") are not taken.
+bool IsFullPath(std::string_view path);
+
 // The part after the last "\" or ":"; empty when the path ends in one.
 std::string_view FileNamePart(std::string_view path);
 

@@ -16,90 +16,188 @@ namespace {
     throw SetupError(texts::CannotCreateFile(path, WithoutTrailingStops(error.text)));
 }
 
-// The profile, written line by line into a new file that takes the profile's place when
-// closed. Left unclosed, the new file is dropped and the old profile stays.
-class ProfileWriter {
-public:
-    ProfileWriter(std::string path, FileSystem& files) : path_(std::move(path))
-    {
-        if (Utf16Length(path_) > kMaxProfilePath)
-            Fail(kInvalidFileName);
-        // A profile another program holds stops the save here, before the role's own
-        // files are placed, rather than at the final replace.
-        if (const SystemError error = files.CheckReplaceable(path_))
-            Fail(error.code);
-        if (const SystemError error = files.Create(path_, Protection::Inherited, file_))
-            Fail(error.code);
-    }
+[[noreturn]] void ThrowProfileError(ErrorCode code, const std::string& path)
+{
+    throw SetupError(ProfileErrorText(code, path));
+}
 
-    void WriteLines(const std::vector<std::string>& lines)
+// One credential file of the save: which bundle item, where it goes, and its bytes.
+struct Credential {
+    int item;
+    std::string path;
+    Protection protection;
+    std::string bytes;
+};
+
+// Everything the save writes, read and checked before anything changes.
+struct Plan {
+    bool server = false;
+    std::vector<Credential> credentials;  // the CA first, then the role's own items
+    std::string profilePath;
+};
+
+std::string ReadItem(CredentialBundle& bundle, int item)
+{
+    BundleItem read = bundle.Read(item, kMaxItemBytes);
+    switch (read.status) {
+    case BundleItem::Status::Missing: throw SetupError(texts::ResourceNotFound(item));
+    case BundleItem::Status::TooLarge: throw SetupError(texts::ResourceTooLarge(item));
+    case BundleItem::Status::Found: break;
+    }
+    if (read.bytes.empty())
+        throw SetupError(texts::ResourceEmpty(item));
+    if (!HoldsPemBlock(read.bytes))
+        throw SetupError(texts::ResourceNotPem(item));
+    return std::move(read.bytes);
+}
+
+Credential CheckedCredential(Platform& platform, const std::string& root, int item, const std::string& fileName,
+                             bool privateKey)
+{
+    Credential credential{item, ConfigFilePath(root, fileName),
+                          privateKey ? Protection::PrivateKey : Protection::Inherited, ReadItem(platform.bundle, item)};
+    if (const SystemError error = platform.files.CheckReplaceable(credential.path))
+        ThrowCannotCreate(credential.path, error);
+    return credential;
+}
+
+// The checks, in the order the files are written, so that the first failure is the one
+// the write itself would have met.
+Plan Prepare(const SetupState& state, bool server, Platform& platform)
+{
+    const std::string& root = state.s_caminho_conf;
+    Plan plan;
+    plan.server = server;
+
+    const std::string caPath = ConfigFilePath(root, "ca.crt");
+    std::string caBytes = ReadItem(platform.bundle, 1);
+    if (const SystemError error = platform.files.CheckFolder(root + "\\config"))
+        ThrowCannotCreate(caPath, error);
+    if (const SystemError error = platform.files.CheckReplaceable(caPath))
+        ThrowCannotCreate(caPath, error);
+    plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
+
+    plan.profilePath = ConfigFilePath(root, ProfileFileName(server, state.s_idCliente));
+    if (Utf16Length(plan.profilePath) > kMaxProfilePath)
+        ThrowProfileError(kInvalidFileName, plan.profilePath);
+    if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
+        ThrowProfileError(error.code, plan.profilePath);
+
+    for (const CredentialFile& file : RoleCredentials(server, state.s_idCliente, state.i_tag))
+        plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName, file.privateKey));
+
+    const RegistryFailure failure = platform.registry.CheckWritable(Hive::CurrentUser, texts::kRunKey);
+    if (failure)
+        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, WithoutTrailingStops(failure.error.text)));
+    return plan;
+}
+
+// A new file beside its target, waiting to replace it; failures are told in the words of
+// the kind of file it is.
+struct Staged {
+    std::unique_ptr<PendingFile> file;
+    std::string path;
+    bool profile;
+
+    [[noreturn]] void Fail(const SystemError& error) const
     {
-        for (const std::string& line : lines) {
-            if (const SystemError error = file_->Write(line + "\r\n"))
-                Fail(error.code);
+        if (profile)
+            ThrowProfileError(error.code, path);
+        ThrowCannotCreate(path, error);
+    }
+};
+
+Staged StageCredential(SetupState& state, FileSystem& files, const Credential& credential)
+{
+    state.arqtemp = credential.path;
+    Staged staged{nullptr, credential.path, false};
+    if (const SystemError error = files.Create(credential.path, credential.protection, staged.file))
+        staged.Fail(error);
+    if (staged.file->Write(credential.bytes) || staged.file->Finish())
+        throw SetupError(texts::kStreamWriteError);
+    return staged;
+}
+
+void WriteLines(const Staged& profile, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (const SystemError error = profile.file->Write(line + "\r\n"))
+            profile.Fail(error);
+    }
+}
+
+// Writes every file beside its target, in the order the setup has always placed them: the
+// CA, the profile's common lines, the role's own items, the profile's role lines. Returns
+// them in the order they replace their targets: the credentials, then the profile.
+std::vector<Staged> Stage(SetupState& state, FileSystem& files, const Plan& plan)
+{
+    std::vector<Staged> staged;
+    staged.push_back(StageCredential(state, files, plan.credentials.front()));
+
+    Staged profile{nullptr, plan.profilePath, true};
+    if (const SystemError error = files.Create(plan.profilePath, Protection::Inherited, profile.file))
+        profile.Fail(error);
+    WriteLines(profile, CommonBlock());
+    for (std::size_t i = 1; i < plan.credentials.size(); ++i)
+        staged.push_back(StageCredential(state, files, plan.credentials[i]));
+    WriteLines(profile, plan.server ? ServerBlock(state.s_caminho_conf, state.edPorta)
+                                    : ClientBlock(state.s_caminho_conf, state.s_idCliente, state.edIP, state.edPorta));
+    if (const SystemError error = profile.file->Finish())
+        profile.Fail(error);
+    staged.push_back(std::move(profile));
+    return staged;
+}
+
+// Replaces every target, or, when one cannot be, puts back those already replaced and
+// reports the one that failed.
+void ReplaceAll(std::vector<Staged>& staged)
+{
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (const SystemError error = staged[i].file->Replace()) {
+            for (std::size_t done = i; done-- > 0;)
+                staged[done].file->Restore();
+            staged[i].Fail(error);
         }
     }
-
-    void Close()
-    {
-        if (const SystemError error = file_->Finish())
-            Fail(error.code);
-        if (const SystemError error = file_->Replace())
-            Fail(error.code);
-    }
-
-private:
-    [[noreturn]] void Fail(ErrorCode code) const { throw SetupError(ProfileErrorText(code, path_)); }
-
-    std::string path_;
-    std::unique_ptr<PendingFile> file_;
-};
+    for (Staged& file : staged)
+        file.file->Commit();
+}
 
 }  // namespace
 
-void DeployCredential(SetupState& state, Platform& platform, int item, const std::string& fileName,
-                      Protection protection)
+bool HoldsPemBlock(std::string_view bytes)
 {
-    const std::optional<std::string> bytes = platform.bundle.Read(item);
-    if (!bytes)
-        throw SetupError(texts::ResourceNotFound(item));
-
-    state.arqtemp = ConfigFilePath(state.s_caminho_conf, fileName);
-    std::unique_ptr<PendingFile> file;
-    if (const SystemError error = platform.files.Create(state.arqtemp, protection, file))
-        ThrowCannotCreate(state.arqtemp, error);
-    if (file->Write(*bytes) || file->Finish())
-        throw SetupError(texts::kStreamWriteError);
-    if (const SystemError error = file->Replace())
-        ThrowCannotCreate(state.arqtemp, error);
+    constexpr std::string_view kBegin = "-----BEGIN ";
+    for (std::size_t line = 0; line < bytes.size();) {
+        if (bytes.substr(line).starts_with(kBegin))
+            return true;
+        const std::size_t end = bytes.find('\n', line);
+        if (end == std::string_view::npos)
+            break;
+        line = end + 1;
+    }
+    return false;
 }
 
 SaveOutcome Save(SetupState& state, Platform& platform)
 {
-    const std::optional<Role> role = ValidateForSave(state, platform.messages);
+    const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
     if (!role)
         return SaveOutcome::Stopped;
-    const bool server = role->server;
+    UseTypedExecutable(state, platform.files);
 
-    const std::string profilePath =
-        ConfigFilePath(state.s_caminho_conf, ProfileFileName(server, state.s_idCliente));
-
-    DeployCredential(state, platform, 1, "ca.crt", Protection::Inherited);
-
-    ProfileWriter profile(profilePath, platform.files);
-    profile.WriteLines(CommonBlock());
-    for (const CredentialFile& credential : RoleCredentials(server, state.s_idCliente, state.i_tag)) {
-        DeployCredential(state, platform, credential.item, credential.fileName,
-                         credential.privateKey ? Protection::PrivateKey : Protection::Inherited);
-    }
-    profile.WriteLines(server ? ServerBlock(state.s_caminho_conf, state.edPorta)
-                              : ClientBlock(state.s_caminho_conf, state.s_idCliente, state.edIP, state.edPorta));
-    profile.Close();
+    const Plan plan = Prepare(state, role->server, platform);
+    for (const Credential& credential : plan.credentials)
+        platform.files.RemoveLeftovers(credential.path);
+    platform.files.RemoveLeftovers(plan.profilePath);
+    std::vector<Staged> staged = Stage(state, platform.files, plan);
+    ReplaceAll(staged);
 
     platform.pause.Sleep(kPauseBeforeAutostart);
 
-    const RegistryFailure failure = platform.registry.SetCurrentUserString(
-        texts::kRunKey, texts::kRunValue, AutostartCommand(state.edCaminhoExe, server, state.s_idCliente));
+    const RegistryFailure failure =
+        platform.registry.SetString(Hive::CurrentUser, texts::kRunKey, texts::kRunValue,
+                                    AutostartCommand(state.edCaminhoExe, role->server, state.s_idCliente));
     const std::string reason = WithoutTrailingStops(failure.error.text);
     switch (failure.step) {
     case RegistryFailure::Step::None: break;
@@ -108,7 +206,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     }
 
     if (const SystemError error =
-            platform.launcher.Launch(state.edCaminhoExe, LaunchParameters(server, state.s_idCliente)))
+            platform.launcher.Launch(state.edCaminhoExe, LaunchParameters(role->server, state.s_idCliente)))
         throw SetupError(error.text);
 
     platform.messages.Show(MessageKind::Confirmation, texts::kSaved);

@@ -1,7 +1,10 @@
 // The save: validation, credential files and profile, autostart value, launch.
 #pragma once
 
+#include <cstddef>
+
 #include "machine.h"
+#include "paths.h"
 #include "state.h"
 
 namespace prumo {
@@ -14,15 +17,18 @@ enum class SaveOutcome {
 inline constexpr unsigned kPauseBeforeAutostart = 500;  // milliseconds
 
 // Longest profile path the system opens, in UTF-16 code units.
-inline constexpr std::size_t kMaxProfilePath = 259;
+inline constexpr std::size_t kMaxProfilePath = kMaxPath;
 
-// Runs the whole save. A failure after validation throws SetupError with the text to show;
-// every file is then either as it was or wholly new.
+// Largest bundle item taken: a certificate with its text dump is about 8 kB.
+inline constexpr std::size_t kMaxItemBytes = 1024 * 1024;
+
+// Runs the whole save. Everything that can be known is checked before the first file
+// changes; every file is then written beside its target and the set replaced all or none.
+// A failure throws SetupError with the text to show: before the files are replaced, every
+// file is as it was; after (the Run value, the launch), the files stay new.
 SaveOutcome Save(SetupState& state, Platform& platform);
 
-// Places credential `item` as `fileName` in the configuration folder, noting its path in
-// arqtemp. Throws SetupError.
-void DeployCredential(SetupState& state, Platform& platform, int item, const std::string& fileName,
-                      Protection protection);
+// True when some line of the bytes starts a PEM block ("-----BEGIN ").
+bool HoldsPemBlock(std::string_view bytes);
 
 }  // namespace prumo

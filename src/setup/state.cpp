@@ -74,6 +74,7 @@ void DetectDefaultInstallation(SetupState& state, FileSystem& files)
     state.edCaminhoExe = texts::kDefaultExecutable;
     state.browseEnabled = false;
     state.s_caminho_conf = texts::kDefaultRoot;
+    state.rootDerivedFrom = state.edCaminhoExe;
 }
 
 void ChooseRole(SetupState& state, std::optional<std::size_t> clicked)
@@ -96,9 +97,18 @@ void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& 
 {
     state.edCaminhoExe = chosen;
     state.s_caminho_conf = RootOfExecutable(state.edCaminhoExe, files);
+    state.rootDerivedFrom = state.edCaminhoExe;
 }
 
-const char* SaveProblem(const SetupState& state)
+void UseTypedExecutable(SetupState& state, FileSystem& files)
+{
+    if (state.edCaminhoExe == state.rootDerivedFrom)
+        return;
+    state.s_caminho_conf = RootOfExecutable(state.edCaminhoExe, files);
+    state.rootDerivedFrom = state.edCaminhoExe;
+}
+
+const char* SaveProblem(const SetupState& state, FileSystem& files)
 {
     const bool filled = !state.edCaminhoExe.empty() && !state.edPorta.empty() &&
                         (state.ServerChecked() || (!state.edIP.empty() && !state.s_idCliente.empty()));
@@ -110,12 +120,17 @@ const char* SaveProblem(const SetupState& state)
         return texts::kBadPort;
     if (!state.ServerChecked() && !IsValidAddress(state.edIP))
         return texts::kBadAddress;
+    // The executable is started at every log-on and by the save: it must be a program that
+    // is there, named by a full path no matter which folder is current.
+    if (!IsFullPath(state.edCaminhoExe) || Utf16Length(state.edCaminhoExe) > kMaxPath ||
+        !files.FileExists(state.edCaminhoExe))
+        return texts::kExecutableNotFound;
     return nullptr;
 }
 
-std::optional<Role> ValidateForSave(const SetupState& state, MessageBoxes& messages)
+std::optional<Role> ValidateForSave(const SetupState& state, FileSystem& files, MessageBoxes& messages)
 {
-    if (const char* problem = SaveProblem(state)) {
+    if (const char* problem = SaveProblem(state, files)) {
         messages.Show(MessageKind::Warning, problem);
         return std::nullopt;
     }

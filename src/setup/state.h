@@ -24,6 +24,7 @@ struct SetupState {
     std::optional<std::size_t> checked;
 
     std::string s_caminho_conf;  // installation root, holding bin and config
+    std::string rootDerivedFrom; // the executable path s_caminho_conf was last derived from
     std::string s_idCliente;     // lower-cased caption of the last client clicked
     std::string arqtemp;         // full path of the credential file being written
     std::int32_t i_tag = 0;      // tag of the last client clicked
@@ -48,10 +49,15 @@ void ChooseRole(SetupState& state, std::optional<std::size_t> clicked);
 void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& files);
 
 // The first rule the state breaks for a save, as the warning to show, or nullptr.
-const char* SaveProblem(const SetupState& state);
+const char* SaveProblem(const SetupState& state, FileSystem& files);
 
 // Checks the state before a save; shows the warning of a broken rule and returns nothing,
 // or returns the role to save.
-std::optional<Role> ValidateForSave(const SetupState& state, MessageBoxes& messages);
+std::optional<Role> ValidateForSave(const SetupState& state, FileSystem& files, MessageBoxes& messages);
+
+// A path typed in the field is used as a browsed one would be: when the field differs from
+// the path the root was last derived from, the root is derived from the field. Throws
+// SetupError, as browsing does, when the folder is unusable; the root then stays.
+void UseTypedExecutable(SetupState& state, FileSystem& files);
 
 }  // namespace prumo

@@ -16,6 +16,7 @@ inline constexpr char kFillEverything[] = "Informe todos os dados!";
 inline constexpr char kWrongExecutable[] = "Nome do executável está incorreto!";
 inline constexpr char kBadPort[] = "Porta inválida!";
 inline constexpr char kBadAddress[] = "Endereço do servidor inválido!";
+inline constexpr char kExecutableNotFound[] = "Executável do OpenVPN GUI não encontrado!";
 inline constexpr char kSaved[] = "Configurações aplicadas com sucesso!";
 
 // Why a folder cannot be made the installation root.
@@ -42,6 +43,9 @@ inline constexpr char kRunValue[] = "OpenVPN";
 // Failures while files and the registry are written; `reason` is the system's text
 // without its trailing full stops.
 inline std::string ResourceNotFound(int item) { return "Resource " + std::to_string(item) + " not found"; }
+inline std::string ResourceEmpty(int item) { return "Resource " + std::to_string(item) + " is empty"; }
+inline std::string ResourceTooLarge(int item) { return "Resource " + std::to_string(item) + " is too large"; }
+inline std::string ResourceNotPem(int item) { return "Resource " + std::to_string(item) + " is not a PEM file"; }
 inline std::string CannotCreateFile(std::string_view path, std::string_view reason)
 {
     return "Cannot create file \"" + std::string(path) + "\". " + std::string(reason);

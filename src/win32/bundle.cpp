@@ -30,7 +30,7 @@ std::wstring BundleFolder()
     return module.substr(0, module.find_last_of(L'\\') + 1) + L"credenciais";
 }
 
-std::optional<std::string> FolderBundle::Read(int item)
+BundleItem FolderBundle::Read(int item, std::size_t limit)
 {
     const std::wstring path = folder_ + L"\\" + std::to_wstring(item) + L".pem";
     const UniqueHandle file = OwnFile(
@@ -38,9 +38,14 @@ std::optional<std::string> FolderBundle::Read(int item)
     if (!file) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
+            return {BundleItem::Status::Missing, {}};
         throw SetupError(texts::CannotOpenFile(Narrow(path), WithoutTrailingStops(ErrorText(code))));
     }
+    // Too large is told from the size, without reading it; a file that grows meanwhile is
+    // caught by the count below.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
+        return {BundleItem::Status::TooLarge, {}};
 
     std::string bytes;
     char buffer[16384];
@@ -49,8 +54,10 @@ std::optional<std::string> FolderBundle::Read(int item)
         if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
             throw SetupError(texts::CannotReadFile(Narrow(path), WithoutTrailingStops(LastError().text)));
         if (got == 0)
-            return bytes;
+            return {BundleItem::Status::Found, std::move(bytes)};
         bytes.append(buffer, got);
+        if (bytes.size() > limit)
+            return {BundleItem::Status::TooLarge, {}};
     }
 }
 

@@ -18,9 +18,7 @@ std::wstring BundleFolder();
 class FolderBundle : public CredentialBundle {
 public:
     explicit FolderBundle(std::wstring folder) : folder_(std::move(folder)) {}
-    // Nothing for an item the folder lacks; throws SetupError for one that is there but
-    // cannot be read.
-    std::optional<std::string> Read(int item) override;
+    BundleItem Read(int item, std::size_t limit) override;
 
 private:
     std::wstring folder_;

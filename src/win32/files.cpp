@@ -77,6 +77,65 @@ std::wstring CurrentUserSid()
     return sid;
 }
 
+// Names beside a target that are the tool's own: "<name>.<process>-<n>.tmp" for a new file
+// being written, "<name>.<process>-<n>.bak" for an old file kept while a set is replaced.
+std::wstring SideName(const std::wstring& target, DWORD process, int attempt, const wchar_t* extension)
+{
+    return target + L"." + std::to_wstring(process) + L"-" + std::to_wstring(attempt) + extension;
+}
+
+// Whether `name` is one of the side names of `targetName`, and which kind.
+bool IsSideName(std::wstring_view name, std::wstring_view targetName, std::wstring_view extension)
+{
+    if (!name.starts_with(targetName) || !name.ends_with(extension) ||
+        name.size() < targetName.size() + extension.size() + 4 || name[targetName.size()] != L'.')
+        return false;
+    const std::wstring_view numbers = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - extension.size());
+    const std::size_t dash = numbers.find(L'-');
+    if (dash == std::wstring_view::npos || dash == 0 || dash + 1 == numbers.size())
+        return false;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i != dash && (numbers[i] < L'0' || numbers[i] > L'9'))
+            return false;
+    }
+    return true;
+}
+
+DWORD Move(const std::wstring& from, const std::wstring& to)
+{
+    return WithRetries([&] {
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+    });
+}
+
+DWORD Delete(const std::wstring& path)
+{
+    return WithRetries([&] { return DeleteFileW(path.c_str()) ? ERROR_SUCCESS : GetLastError(); });
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Why the file could not be replaced now; nothing when it can be, or does not exist.
+SystemError ReplaceableNow(const std::wstring& path)
+{
+    if (SystemError refused = RefuseReadOnly(path))
+        return refused;
+    // Replacing a file opens it for deletion while sharing everything: a program that holds
+    // it without sharing deletion makes that open fail, as it would make the replace fail.
+    const DWORD code = WithRetries([&] {
+        const UniqueHandle file = OwnFile(CreateFileW(path.c_str(), DELETE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file ? ERROR_SUCCESS : GetLastError();
+    });
+    // A missing file, or folder, is not in the way; creating its replacement says the rest.
+    if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return {};
+    return Error(code);
+}
+
 class Win32PendingFile : public PendingFile {
 public:
     Win32PendingFile(UniqueHandle handle, std::wstring temporary, std::wstring target)
@@ -87,8 +146,10 @@ public:
     ~Win32PendingFile() override
     {
         handle_.reset();
-        if (!replaced_)
-            WithRetries([&] { return DeleteFileW(temporary_.c_str()) ? ERROR_SUCCESS : GetLastError(); });
+        if (stage_ == Stage::Written)
+            Delete(temporary_);
+        else if (stage_ == Stage::Replaced)
+            Commit();
     }
 
     SystemError Write(std::string_view bytes) override
@@ -114,24 +175,89 @@ public:
 
     SystemError Replace() override
     {
-        if (SystemError refused = RefuseReadOnly(target_))
+        // A target held open cannot be replaced: found before anything is linked or moved.
+        if (SystemError refused = ReplaceableNow(target_))
             return refused;
-        const DWORD code = WithRetries([&] {
-            return MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                       ? ERROR_SUCCESS
-                       : GetLastError();
-        });
-        if (code != ERROR_SUCCESS)
+        if (SystemError kept = KeepOld())
+            return kept;
+        if (const DWORD code = Move(temporary_, target_); code != ERROR_SUCCESS) {
+            PutOldBack();
             return Error(code);
-        replaced_ = true;
+        }
+        stage_ = Stage::Replaced;
         return {};
     }
 
+    SystemError Restore() override
+    {
+        if (stage_ != Stage::Replaced)
+            return {};
+        stage_ = Stage::Done;
+        const DWORD code = backup_.empty() ? Delete(target_) : Move(backup_, target_);
+        return code == ERROR_SUCCESS ? SystemError{} : Error(code);
+    }
+
+    void Commit() override
+    {
+        if (stage_ != Stage::Replaced)
+            return;
+        stage_ = Stage::Done;
+        if (!backup_.empty())
+            Delete(backup_);
+    }
+
 private:
+    enum class Stage { Written, Replaced, Done };
+
+    // The old target stays reachable under a side name until the set is committed: a second
+    // link to it where the volume allows one, so that the target's name never goes missing,
+    // or else the old file itself renamed aside.
+    SystemError KeepOld()
+    {
+        if (!Exists(target_))
+            return {};
+        for (int attempt = 0; attempt <= 100; ++attempt) {
+            const std::wstring backup = TemporaryPath(SideName(target_, GetCurrentProcessId(), attempt, L".bak"));
+            if (Exists(backup))
+                continue;
+            if (CreateHardLinkW(backup.c_str(), target_.c_str(), nullptr)) {
+                backup_ = backup;
+                return {};
+            }
+            const DWORD linkError = GetLastError();
+            if (linkError == ERROR_ALREADY_EXISTS)
+                continue;
+            if (const DWORD code = WithRetries([&] {
+                    return MoveFileExW(target_.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
+                                                                                               : GetLastError();
+                });
+                code != ERROR_SUCCESS)
+                return Error(code);
+            backup_ = backup;
+            movedAside_ = true;
+            return {};
+        }
+        return Error(ERROR_FILE_EXISTS);
+    }
+
+    // After a failed move: the target as it was, and no side file.
+    void PutOldBack()
+    {
+        if (backup_.empty())
+            return;
+        if (movedAside_)
+            Move(backup_, target_);
+        else
+            Delete(backup_);
+        backup_.clear();
+    }
+
     UniqueHandle handle_;
     std::wstring temporary_;
     std::wstring target_;
-    bool replaced_ = false;
+    std::wstring backup_;  // the old target under a side name, while the set is replaced
+    bool movedAside_ = false;
+    Stage stage_ = Stage::Written;
 };
 
 }  // namespace
@@ -156,23 +282,51 @@ bool Win32FileSystem::FileExists(const std::string& path)
     return target != nullptr;
 }
 
-SystemError Win32FileSystem::CheckReplaceable(const std::string& path)
+SystemError Win32FileSystem::CheckReplaceable(const std::string& path) { return ReplaceableNow(Widen(path)); }
+
+SystemError Win32FileSystem::CheckFolder(const std::string& path)
 {
-    const std::wstring wide = Widen(path);
-    if (SystemError refused = RefuseReadOnly(wide))
-        return refused;
-    // Replacing a file opens it for deletion while sharing everything: a program that holds
-    // it without sharing deletion makes that open fail, as it would make the replace fail.
-    const DWORD code = WithRetries([&] {
-        const UniqueHandle file = OwnFile(CreateFileW(wide.c_str(), DELETE,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return file ? ERROR_SUCCESS : GetLastError();
-    });
-    // A missing file, or folder, is not in the way; creating its replacement says the rest.
-    if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-        return {};
-    return Error(code);
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return Error(ERROR_DIRECTORY);
+    return {};
+}
+
+void Win32FileSystem::RemoveLeftovers(const std::string& target)
+{
+    const std::wstring wideTarget = Widen(target);
+    const std::size_t cut = wideTarget.find_last_of(L"\\/");
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : wideTarget.substr(0, cut + 1);
+    const std::wstring name = wideTarget.substr(cut == std::wstring::npos ? 0 : cut + 1);
+
+    std::vector<std::wstring> temporaries, backups;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(TemporaryPath(wideTarget + L".*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        if (IsSideName(found.cFileName, name, L".tmp"))
+            temporaries.push_back(folder + found.cFileName);
+        else if (IsSideName(found.cFileName, name, L".bak"))
+            backups.push_back(folder + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+
+    // A save cut short between renaming the old file aside and moving the new one in left
+    // the target missing: its old file goes back first. One a program holds stays.
+    for (const std::wstring& backup : backups) {
+        const std::wstring side = TemporaryPath(backup);
+        if (!Exists(TemporaryPath(wideTarget)))
+            MoveFileExW(side.c_str(), TemporaryPath(wideTarget).c_str(), MOVEFILE_WRITE_THROUGH);
+        else
+            DeleteFileW(side.c_str());
+    }
+    for (const std::wstring& temporary : temporaries)
+        DeleteFileW(TemporaryPath(temporary).c_str());
 }
 
 SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::string& full)
@@ -210,9 +364,8 @@ SystemError Win32FileSystem::Create(const std::string& target, Protection protec
 
     // The new file sits beside its target, so that moving it over the target is a rename
     // on the same volume.
-    const std::wstring stem = wideTarget + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0;; ++attempt) {
-        std::wstring temporary = TemporaryPath(stem + std::to_wstring(attempt) + L".tmp");
+        std::wstring temporary = TemporaryPath(SideName(wideTarget, GetCurrentProcessId(), attempt, L".tmp"));
         UniqueHandle handle = OwnFile(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (handle) {

@@ -14,6 +14,8 @@ class Win32FileSystem : public FileSystem {
 public:
     bool FileExists(const std::string& path) override;
     SystemError CheckReplaceable(const std::string& path) override;
+    SystemError CheckFolder(const std::string& path) override;
+    void RemoveLeftovers(const std::string& target) override;
     SystemError FullFolderPath(const std::string& folder, std::string& full) override;
     SystemError Create(const std::string& target, Protection protection,
                        std::unique_ptr<PendingFile>& file) override;

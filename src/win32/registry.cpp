@@ -6,18 +6,68 @@
 #include "text.h"
 
 namespace prumo::win32 {
+namespace {
 
-RegistryFailure Win32Registry::SetCurrentUserString(const std::string& key, const std::string& name,
-                                                    const std::string& data)
+HKEY Root(Hive hive) { return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+// Opens, creating it if needed, a key for setting values. Registry calls return their
+// error code rather than setting the last error.
+LSTATUS CreateForValues(Hive hive, const std::string& key, UniqueKey& opened)
 {
-    // Registry calls return their error code rather than setting the last error.
     HKEY raw = nullptr;
-    if (const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr,
-                                               REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &raw, nullptr);
-        status != ERROR_SUCCESS)
-        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
-    const UniqueKey opened(raw);
+    const LSTATUS status = RegCreateKeyExW(Root(hive), Widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &raw, nullptr);
+    opened.reset(status == ERROR_SUCCESS ? raw : nullptr);
+    return status;
+}
 
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(Hive hive, const std::string& key)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS)
+        return values;
+    const UniqueKey opened(raw);
+    DWORD longestName = 0, longestData = 0;
+    if (RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return values;
+    std::wstring name(longestName + 1, L'\0');
+    std::wstring data(longestData / sizeof(wchar_t) + 2, L'\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        DWORD type = 0;
+        const LSTATUS status = RegEnumValueW(raw, index, name.data(), &nameLength, nullptr, &type,
+                                             reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+            continue;
+        // Stored strings need not end with their zero; the data size says where they end.
+        std::wstring_view text(data.data(), dataBytes / sizeof(wchar_t));
+        text = text.substr(0, text.find(L'\0'));
+        values.emplace_back(Narrow(std::wstring_view(name.data(), nameLength)), Narrow(text));
+    }
+    return values;
+}
+
+RegistryFailure Win32Registry::CheckWritable(Hive hive, const std::string& key)
+{
+    UniqueKey opened;
+    if (const LSTATUS status = CreateForValues(hive, key, opened); status != ERROR_SUCCESS)
+        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
+    return {};
+}
+
+RegistryFailure Win32Registry::SetString(Hive hive, const std::string& key, const std::string& name,
+                                         const std::string& data)
+{
+    UniqueKey opened;
+    if (const LSTATUS status = CreateForValues(hive, key, opened); status != ERROR_SUCCESS)
+        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
     const std::wstring value = Widen(data);
     const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));  // the terminating zero counts
     if (const LSTATUS status = RegSetValueExW(opened.get(), Widen(name).c_str(), 0, REG_SZ,

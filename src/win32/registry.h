@@ -1,4 +1,4 @@
-// The registry on the real system.
+// The registry on the real system, in its 64-bit view.
 #pragma once
 
 #include "setup/machine.h"
@@ -7,8 +7,10 @@ namespace prumo::win32 {
 
 class Win32Registry : public Registry {
 public:
-    RegistryFailure SetCurrentUserString(const std::string& key, const std::string& name,
-                                         const std::string& data) override;
+    std::vector<std::pair<std::string, std::string>> ReadStrings(Hive hive, const std::string& key) override;
+    RegistryFailure CheckWritable(Hive hive, const std::string& key) override;
+    RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
+                              const std::string& data) override;
 };
 
 }  // namespace prumo::win32

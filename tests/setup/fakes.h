@@ -13,9 +13,10 @@
 namespace prumo::testing {
 
 // One place where a fault can be injected, named as the journal names the operation:
-// "create <path>", "write <path>", "finish <path>", "replace <path>", "check <path>",
-// "launch"; and "registry key" or "registry value" for the Run key that cannot be created
-// or the value that cannot be set.
+// "create <path>", "write <path>", "finish <path>", "replace <path>", "restore <path>",
+// "check <path>", "launch"; and for the Run key "registry writable" (it cannot be opened
+// for writing), "registry key" (it cannot be created) or "registry value" (the value cannot
+// be set).
 struct Fault {
     std::string operation;
     SystemError error;
@@ -36,8 +37,11 @@ public:
     std::map<std::string, Protection> protection;
     std::map<int, std::string> items;
     std::map<char, std::string> currentFolders{{'C', "C:\\"}, {'D', "D:\\"}};
-    std::map<std::string, std::string> registry;  // "key\name" -> data
-    std::map<std::string, std::string> temporaries;
+    // "HKCU\<key>\<name>" or "HKLM\<key>\<name>" -> data
+    std::map<std::string, std::string> registry;
+    std::map<std::string, std::string> temporaries;  // new files not yet moved over their targets
+    std::map<std::string, std::optional<std::string>> aside;  // old files kept while a set is replaced
+    std::set<std::string> leftovers;  // what an interrupted save left: "<target>|<name>"
 
     // What happened, in order.
     std::vector<std::string> journal;
@@ -51,6 +55,8 @@ public:
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this, *this}; }
 
+    static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
+
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
 
     SystemError CheckReplaceable(const std::string& path) override
@@ -59,6 +65,13 @@ public:
             return error;
         if (files.count(path) && readOnly.count(path))
             return {5, "Access is denied."};
+        return {};
+    }
+
+    SystemError CheckFolder(const std::string& path) override
+    {
+        if (!folders.count(path))
+            return {3, "The system cannot find the path specified."};
         return {};
     }
 
@@ -72,6 +85,11 @@ public:
             full = folder;
         }
         return {};
+    }
+
+    void RemoveLeftovers(const std::string& target) override
+    {
+        std::erase_if(leftovers, [&](const std::string& entry) { return entry.starts_with(target + "|"); });
     }
 
     SystemError Create(const std::string& target, Protection kind, std::unique_ptr<PendingFile>& file) override
@@ -89,17 +107,37 @@ public:
         return {};
     }
 
-    std::optional<std::string> Read(int item) override
+    BundleItem Read(int item, std::size_t limit) override
     {
         journal.push_back("read " + std::to_string(item));
         const auto found = items.find(item);
         if (found == items.end())
-            return std::nullopt;
-        return found->second;
+            return {BundleItem::Status::Missing, {}};
+        if (found->second.size() > limit)
+            return {BundleItem::Status::TooLarge, {}};
+        return {BundleItem::Status::Found, found->second};
     }
 
-    RegistryFailure SetCurrentUserString(const std::string& key, const std::string& name,
-                                         const std::string& data) override
+    std::vector<std::pair<std::string, std::string>> ReadStrings(Hive hive, const std::string& key) override
+    {
+        std::vector<std::pair<std::string, std::string>> values;
+        const std::string prefix = HiveName(hive) + "\\" + key + "\\";
+        for (const auto& [path, data] : registry) {
+            if (path.starts_with(prefix) && path.find('\\', prefix.size()) == std::string::npos)
+                values.emplace_back(path.substr(prefix.size()), data);
+        }
+        return values;
+    }
+
+    RegistryFailure CheckWritable(Hive, const std::string&) override
+    {
+        if (SystemError error = Happen("registry writable"))
+            return {RegistryFailure::Step::CreateKey, error};
+        return {};
+    }
+
+    RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
+                              const std::string& data) override
     {
         journal.push_back("registry " + data);
         for (const auto& [point, step] : {std::pair{"registry key", RegistryFailure::Step::CreateKey},
@@ -107,7 +145,7 @@ public:
             if (fault && fault->operation == point && --fault->occurrence == 0)
                 return {step, fault->error};
         }
-        registry[key + "\\" + name] = data;
+        registry[HiveName(hive) + "\\" + key + "\\" + name] = data;
         return {};
     }
 
@@ -142,7 +180,12 @@ private:
             : machine_(machine), target_(std::move(target)), temporary_(std::move(temporary)), kind_(kind)
         {
         }
-        ~Pending() override { machine_.temporaries.erase(temporary_); }
+        ~Pending() override
+        {
+            machine_.temporaries.erase(temporary_);
+            if (replaced_)
+                Commit();
+        }
 
         SystemError Write(std::string_view bytes) override
         {
@@ -158,15 +201,39 @@ private:
                 return error;
             if (machine_.readOnly.count(target_))
                 return {5, "Access is denied."};
+            const auto old = machine_.files.find(target_);
+            machine_.aside[target_] =
+                old == machine_.files.end() ? std::nullopt : std::optional<std::string>(old->second);
             machine_.files[target_] = machine_.temporaries[temporary_];
+            machine_.temporaries.erase(temporary_);
             machine_.protection[target_] = kind_;
+            replaced_ = true;
             return {};
+        }
+        SystemError Restore() override
+        {
+            if (SystemError error = machine_.Happen("restore " + target_))
+                return error;
+            const std::optional<std::string> old = machine_.aside[target_];
+            if (old)
+                machine_.files[target_] = *old;
+            else
+                machine_.files.erase(target_);
+            machine_.aside.erase(target_);
+            replaced_ = false;
+            return {};
+        }
+        void Commit() override
+        {
+            machine_.aside.erase(target_);
+            replaced_ = false;
         }
 
     private:
         FakeMachine& machine_;
         std::string target_, temporary_;
         Protection kind_;
+        bool replaced_ = false;
     };
 };
 

@@ -18,22 +18,26 @@ constexpr std::size_t kCliente4 = 4;
 
 std::string InConfig(const std::string& name) { return kConfig + "\\" + name; }
 
-// A machine with a configuration folder that already holds an older setup of every role
-// and a full bundle.
+std::string Item(int item) { return "-----BEGIN ITEM " + std::to_string(item) + "-----\nbody\n"; }
+
+// A machine with OpenVPN GUI, a configuration folder that already holds an older setup of
+// every role, and a full bundle.
 struct SaveFixture : ::testing::Test {
     testing::FakeMachine machine;
     SetupState state;
 
     void SetUp() override
     {
+        machine.files[kExe] = "MZ";
         machine.folders.insert(kConfig);
         for (int item = 1; item <= 24; ++item)
-            machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\nbody\n";
+            machine.items[item] = Item(item);
         for (const char* name : {"ca.crt", "dh4096.pem", "server.crt", "server.key", "server.ovpn",
                                  "cliente4.crt", "cliente4.key", "cliente4.ovpn"})
             machine.files[InConfig(name)] = std::string("old ") + name;
         state.edCaminhoExe = kExe;
         state.s_caminho_conf = "C:\\VPN";
+        state.rootDerivedFrom = kExe;
         state.edIP = "vpn.example.org";
     }
 
@@ -52,12 +56,30 @@ struct SaveFixture : ::testing::Test {
         }
         return folded;
     }
+
+    // The text of the SetupError the save throws, or "<no error>".
+    std::string SaveError()
+    {
+        Platform p = platform();
+        try {
+            Save(state, p);
+        } catch (const SetupError& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
 };
 
-std::vector<std::string> Deployment(int item, const std::string& name)
+// What the checks before the save look at for one credential: the item, then its target.
+std::vector<std::string> Checked(int item, const std::string& name)
+{
+    return {"read " + std::to_string(item), "check " + InConfig(name)};
+}
+
+std::vector<std::string> Staged(const std::string& name)
 {
     const std::string path = InConfig(name);
-    return {"read " + std::to_string(item), "create " + path, "write " + path, "finish " + path, "replace " + path};
+    return {"create " + path, "write " + path, "finish " + path};
 }
 
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
@@ -68,29 +90,32 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-TEST_F(SaveFixture, ServerPlacesTheCaThenTheProfileAroundItsOwnItemsThenRegistersAndLaunches)
+TEST_F(SaveFixture, ServerChecksEverythingThenWritesInTheUsualOrderThenReplacesTheSet)
 {
     ChooseRole(state, kServerOption);
     Platform p = platform();
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
 
     const std::string profile = InConfig("server.ovpn");
-    EXPECT_EQ(Concat({Deployment(1, "ca.crt"),
-                      {"check " + profile, "create " + profile, "write " + profile + " x15"},
-                      Deployment(2, "dh4096.pem"), Deployment(3, "server.crt"), Deployment(4, "server.key"),
-                      {"write " + profile + " x9", "finish " + profile, "replace " + profile, "sleep 500",
-                       "registry \"" + kExe + "\" --connect server.ovpn",
-                       "launch " + kExe + "| --connect server.ovpn",
-                       "message Configurações aplicadas com sucesso!"}}),
+    EXPECT_EQ(Concat({Checked(1, "ca.crt"), {"check " + profile}, Checked(2, "dh4096.pem"),
+                      Checked(3, "server.crt"), Checked(4, "server.key"), {"registry writable"},
+                      Staged("ca.crt"), {"create " + profile, "write " + profile + " x15"},
+                      Staged("dh4096.pem"), Staged("server.crt"), Staged("server.key"),
+                      {"write " + profile + " x9", "finish " + profile},
+                      {"replace " + InConfig("ca.crt"), "replace " + InConfig("dh4096.pem"),
+                       "replace " + InConfig("server.crt"), "replace " + InConfig("server.key"), "replace " + profile},
+                      {"sleep 500", "registry \"" + kExe + "\" --connect server.ovpn",
+                       "launch " + kExe + "| --connect server.ovpn", "message Configurações aplicadas com sucesso!"}}),
               FoldedJournal());
 
     EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock("C:\\VPN", "8899")), machine.files[profile]);
+    const char* names[] = {"", "ca.crt", "dh4096.pem", "server.crt", "server.key"};
     for (int item : {1, 2, 3, 4}) {
-        const char* names[] = {"", "ca.crt", "dh4096.pem", "server.crt", "server.key"};
         EXPECT_EQ(machine.items[item], machine.files[InConfig(names[item])]) << item;
         EXPECT_EQ(item == 4 ? Protection::PrivateKey : Protection::Inherited, machine.protection[InConfig(names[item])]);
     }
     EXPECT_EQ(InConfig("server.key"), state.arqtemp);
+    EXPECT_TRUE(machine.aside.empty());
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
 }
@@ -102,13 +127,14 @@ TEST_F(SaveFixture, ClientReplacesTheCaAndLeavesTheServersFilesAlone)
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
 
     const std::string profile = InConfig("cliente4.ovpn");
-    EXPECT_EQ(Concat({Deployment(1, "ca.crt"),
-                      {"check " + profile, "create " + profile, "write " + profile + " x15"},
-                      Deployment(11, "cliente4.crt"), Deployment(12, "cliente4.key"),
-                      {"write " + profile + " x7", "finish " + profile, "replace " + profile, "sleep 500",
-                       "registry \"" + kExe + "\" --connect cliente4.ovpn",
-                       "launch " + kExe + "| --connect cliente4.ovpn",
-                       "message Configurações aplicadas com sucesso!"}}),
+    EXPECT_EQ(Concat({Checked(1, "ca.crt"), {"check " + profile}, Checked(11, "cliente4.crt"),
+                      Checked(12, "cliente4.key"), {"registry writable"},
+                      Staged("ca.crt"), {"create " + profile, "write " + profile + " x15"},
+                      Staged("cliente4.crt"), Staged("cliente4.key"), {"write " + profile + " x7", "finish " + profile},
+                      {"replace " + InConfig("ca.crt"), "replace " + InConfig("cliente4.crt"),
+                       "replace " + InConfig("cliente4.key"), "replace " + profile},
+                      {"sleep 500", "registry \"" + kExe + "\" --connect cliente4.ovpn",
+                       "launch " + kExe + "| --connect cliente4.ovpn", "message Configurações aplicadas com sucesso!"}}),
               FoldedJournal());
 
     EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899")),
@@ -119,7 +145,7 @@ TEST_F(SaveFixture, ClientReplacesTheCaAndLeavesTheServersFilesAlone)
     for (const char* name : {"dh4096.pem", "server.crt", "server.key", "server.ovpn"})
         EXPECT_EQ(std::string("old ") + name, machine.files[InConfig(name)]);
     EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
-              machine.registry["Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
+              machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
 }
 
 TEST_F(SaveFixture, AWarningTouchesNothing)
@@ -133,51 +159,107 @@ const std::string kCa = InConfig("ca.crt");
 const std::string kCrt = InConfig("cliente4.crt");
 const std::string kKey = InConfig("cliente4.key");
 const std::string kProfile = InConfig("cliente4.ovpn");
+const std::string kNewProfile = ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899"));
 
-enum class After { OldOrWhollyNew, AllNew };
+const SystemError kDenied{5, "Access is denied.  "};
+const SystemError kHeld{32, "The process cannot access the file because it is being used by another process."};
+
+// Everything that can be known before a file changes stops the save with nothing changed:
+// no file created, none replaced.
+struct CheckCase {
+    const char* name;
+    void (*arrange)(testing::FakeMachine&, SetupState&);
+    testing::Fault fault;
+    std::string text;  // what the user is shown, before the default box adds its full stop
+};
+
+class SaveCheckTest : public SaveFixture, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(SaveCheckTest, StopsBeforeAnyFileChanges)
+{
+    const CheckCase& c = GetParam();
+    ChooseRole(state, kCliente4);
+    if (c.arrange)
+        c.arrange(machine, state);
+    if (!c.fault.operation.empty())
+        machine.fault = c.fault;
+    const auto before = machine.files;
+
+    EXPECT_EQ(c.text, SaveError());
+    EXPECT_EQ(before, machine.files);
+    for (const std::string& entry : machine.journal) {
+        EXPECT_FALSE(entry.starts_with("create ")) << entry;
+        EXPECT_FALSE(entry.starts_with("registry \"")) << entry;
+    }
+    EXPECT_TRUE(machine.temporaries.empty());
+    EXPECT_TRUE(machine.shown.empty());
+}
+
+using M = testing::FakeMachine;
+using S = SetupState;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCheck, SaveCheckTest,
+    ::testing::Values(
+        CheckCase{"CaMissing", [](M& m, S&) { m.items.erase(1); }, {}, "Resource 1 not found"},
+        CheckCase{"KeyMissing", [](M& m, S&) { m.items.erase(12); }, {}, "Resource 12 not found"},
+        CheckCase{"CertificateEmpty", [](M& m, S&) { m.items[11].clear(); }, {}, "Resource 11 is empty"},
+        CheckCase{"KeyTooLarge", [](M& m, S&) { m.items[12] = Item(12) + std::string(kMaxItemBytes, 'k'); }, {},
+                  "Resource 12 is too large"},
+        CheckCase{"CaNotPem", [](M& m, S&) { m.items[1] = "not a certificate\n-----END-----\n"; }, {},
+                  "Resource 1 is not a PEM file"},
+        CheckCase{"PemBlockNotAtALineStart", [](M& m, S&) { m.items[11] = "x-----BEGIN CERTIFICATE-----\n"; }, {},
+                  "Resource 11 is not a PEM file"},
+        CheckCase{"ConfigFolderMissing", [](M& m, S&) { m.folders.clear(); }, {},
+                  "Cannot create file \"" + kCa + "\". The system cannot find the path specified"},
+        CheckCase{"CaReadOnly", [](M& m, S&) { m.readOnly.insert(kCa); }, {},
+                  "Cannot create file \"" + kCa + "\". Access is denied"},
+        CheckCase{"ProfileHeld", nullptr, {"check " + kProfile, kHeld}, "I/O error 32"},
+        CheckCase{"ProfileReadOnly", [](M& m, S&) { m.readOnly.insert(kProfile); }, {}, "File access denied"},
+        CheckCase{"KeyHeld", nullptr, {"check " + kKey, kHeld},
+                  "Cannot create file \"" + kKey +
+                      "\". The process cannot access the file because it is being used by another process"},
+        CheckCase{"ProfilePathTooLong",
+                  [](M& m, S& s) {
+                      // \config\cliente4.ovpn is 21 units: a root of 239 makes a path of 260.
+                      s.s_caminho_conf = "C:\\" + std::string(236, 'r');
+                      m.folders.insert(s.s_caminho_conf + "\\config");
+                  },
+                  {}, "Invalid file name - C:\\" + std::string(236, 'r') + "\\config\\cliente4.ovpn"},
+        CheckCase{"RunKeyNotWritable", nullptr, {"registry writable", kDenied},
+                  "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Once the files are being written, a failure puts every file back as it was, until the
+// whole set is in place; after that (the Run value, the launch) the new files stay.
+enum class After { AllOld, AllNew };
 
 struct FailureCase {
     const char* name;
-    int missingItem;  // 0: none
     testing::Fault fault;
-    std::string text;  // what the user is shown, before the default box adds its full stop
-    After files = After::OldOrWhollyNew;
+    std::string text;
+    After files;
 };
 
 class SaveFailureTest : public SaveFixture, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesEveryFileOldOrWhollyNew)
+TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesTheSetWhole)
 {
     const FailureCase& c = GetParam();
-    if (c.missingItem)
-        machine.items.erase(c.missingItem);
-    if (!c.fault.operation.empty())
-        machine.fault = c.fault;
-    const auto before = machine.files;
+    machine.fault = c.fault;
     ChooseRole(state, kCliente4);
+    const auto before = machine.files;
 
-    Platform p = platform();
-    try {
-        Save(state, p);
-        FAIL() << "the save went through";
-    } catch (const SetupError& e) {
-        EXPECT_EQ(c.text, e.what());
-    }
+    EXPECT_EQ(c.text, SaveError());
 
     EXPECT_TRUE(machine.temporaries.empty());
+    EXPECT_TRUE(machine.aside.empty());
     EXPECT_TRUE(machine.shown.empty());
-    const std::map<std::string, std::string> wholeNew{
-        {kCa, machine.items[1]},
-        {kCrt, machine.items[11]},
-        {kKey, machine.items[12]},
-        {kProfile, ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899"))},
-    };
-    for (const auto& [path, bytes] : machine.files) {
-        const bool old = before.count(path) && before.at(path) == bytes;
-        const bool whole = wholeNew.count(path) && wholeNew.at(path) == bytes;
-        EXPECT_TRUE(old || whole) << path << " holds " << bytes;
-    }
-    if (c.files == After::AllNew) {
+    if (c.files == After::AllOld) {
+        EXPECT_EQ(before, machine.files);
+    } else {
+        const std::map<std::string, std::string> wholeNew{
+            {kCa, machine.items[1]}, {kCrt, machine.items[11]}, {kKey, machine.items[12]}, {kProfile, kNewProfile}};
         for (const auto& [path, bytes] : wholeNew)
             EXPECT_EQ(bytes, machine.files[path]) << path;
     }
@@ -185,99 +267,157 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesEveryFileOldOrWhollyNew)
     EXPECT_EQ(c.fault.operation == "launch", launched);
 }
 
-const SystemError kDenied{5, "Access is denied.  "};
-
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SaveFailureTest,
     ::testing::Values(
-        FailureCase{"CaMissing", 1, {}, "Resource 1 not found"},
-        FailureCase{"KeyMissing", 12, {}, "Resource 12 not found"},
-        FailureCase{"CaNotCreated", 0, {"create " + kCa, kDenied},
-                    "Cannot create file \"" + kCa + "\". Access is denied"},
-        FailureCase{"CaNotWritten", 0, {"write " + kCa, {112, "x"}}, "Stream write error"},
-        FailureCase{"CertificateNotFlushed", 0, {"finish " + kCrt, {112, "x"}}, "Stream write error"},
-        FailureCase{"KeyNotReplaced", 0, {"replace " + kKey, kDenied},
-                    "Cannot create file \"" + kKey + "\". Access is denied"},
-        FailureCase{"ProfileHeld", 0, {"check " + kProfile, {32, "x"}}, "I/O error 32"},
-        FailureCase{"ProfileNotCreated", 0, {"create " + kProfile, {112, "x"}}, "I/O error 112"},
-        FailureCase{"CommonLineFails", 0, {"write " + kProfile, {112, "x"}, 3}, "I/O error 112"},
-        FailureCase{"RoleLineFails", 0, {"write " + kProfile, {5, "x"}, 20}, "File access denied"},
-        FailureCase{"ProfileNotFlushed", 0, {"finish " + kProfile, {101, "x"}}, "Disk full"},
-        FailureCase{"ProfileNotReplaced", 0, {"replace " + kProfile, {3, "x"}},
-                    "Invalid file name - " + kProfile},
-        FailureCase{"RunKeyNotCreated", 0, {"registry key", kDenied},
+        FailureCase{"CaNotCreated", {"create " + kCa, kDenied}, "Cannot create file \"" + kCa + "\". Access is denied",
+                    After::AllOld},
+        FailureCase{"CaNotWritten", {"write " + kCa, {112, "x"}}, "Stream write error", After::AllOld},
+        FailureCase{"CertificateNotFlushed", {"finish " + kCrt, {112, "x"}}, "Stream write error", After::AllOld},
+        FailureCase{"ProfileNotCreated", {"create " + kProfile, {112, "x"}}, "I/O error 112", After::AllOld},
+        FailureCase{"CommonLineFails", {"write " + kProfile, {112, "x"}, 3}, "I/O error 112", After::AllOld},
+        FailureCase{"RoleLineFails", {"write " + kProfile, {5, "x"}, 20}, "File access denied", After::AllOld},
+        FailureCase{"ProfileNotFlushed", {"finish " + kProfile, {101, "x"}}, "Disk full", After::AllOld},
+        // A replace failing at each place in the set: those before it are put back.
+        FailureCase{"CaNotReplaced", {"replace " + kCa, kHeld},
+                    "Cannot create file \"" + kCa +
+                        "\". The process cannot access the file because it is being used by another process",
+                    After::AllOld},
+        FailureCase{"CertificateNotReplaced", {"replace " + kCrt, kDenied},
+                    "Cannot create file \"" + kCrt + "\". Access is denied", After::AllOld},
+        FailureCase{"KeyNotReplaced", {"replace " + kKey, kDenied},
+                    "Cannot create file \"" + kKey + "\". Access is denied", After::AllOld},
+        FailureCase{"ProfileNotReplaced", {"replace " + kProfile, {3, "x"}}, "Invalid file name - " + kProfile,
+                    After::AllOld},
+        FailureCase{"RunKeyNotCreated", {"registry key", kDenied},
                     "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied",
                     After::AllNew},
-        FailureCase{"RunValueNotSet", 0, {"registry value", {1009, "The configuration registry database is corrupt."}},
+        FailureCase{"RunValueNotSet", {"registry value", {1009, "The configuration registry database is corrupt."}},
                     "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt", After::AllNew},
-        FailureCase{"LaunchFails", 0, {"launch", {2, "The system cannot find the file specified."}},
-                    "The system cannot find the file specified."}),
+        FailureCase{"LaunchFails", {"launch", {2, "The system cannot find the file specified."}},
+                    "The system cannot find the file specified.", After::AllNew}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(SaveFixture, AHeldProfileStopsBeforeTheRolesOwnFilesAreTouched)
+TEST_F(SaveFixture, TheSetIsReplacedInOrderAndPutBackInReverse)
 {
-    machine.fault = testing::Fault{"check " + kProfile, {32, "The process cannot access the file."}};
+    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
+    ChooseRole(state, kCliente4);
+    SaveError();
+    std::vector<std::string> moves;
+    for (const std::string& entry : machine.journal) {
+        if (entry.starts_with("replace ") || entry.starts_with("restore "))
+            moves.push_back(entry);
+    }
+    EXPECT_EQ((std::vector<std::string>{"replace " + kCa, "replace " + kCrt, "replace " + kKey, "replace " + kProfile,
+                                        "restore " + kKey, "restore " + kCrt, "restore " + kCa}),
+              moves);
+}
+
+TEST_F(SaveFixture, ATargetThatDidNotExistIsRemovedAgainWhenTheSetIsPutBack)
+{
+    machine.files.erase(kCrt);
+    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
+    ChooseRole(state, kCliente4);
+    SaveError();
+    EXPECT_FALSE(machine.files.count(kCrt));
+    EXPECT_EQ("old cliente4.key", machine.files[kKey]);
+}
+
+TEST_F(SaveFixture, RemovesWhatAnInterruptedSaveLeftBesideItsTargets)
+{
+    machine.leftovers = {kProfile + "|cliente4.ovpn.268-0.tmp", kKey + "|cliente4.key.268-1.bak",
+                         InConfig("server.key") + "|server.key.300-0.tmp"};
     ChooseRole(state, kCliente4);
     Platform p = platform();
-    EXPECT_THROW(Save(state, p), SetupError);
-    for (const std::string& entry : machine.journal) {
-        EXPECT_EQ(std::string::npos, entry.find(kCrt)) << entry;
-        EXPECT_EQ(std::string::npos, entry.find(kKey)) << entry;
-    }
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+    EXPECT_EQ(std::set<std::string>{InConfig("server.key") + "|server.key.300-0.tmp"}, machine.leftovers);
 }
 
-TEST_F(SaveFixture, AMissingConfigFolderStopsAtTheCa)
+TEST_F(SaveFixture, AProfilePathOf259UnitsIsWritten)
 {
-    machine.folders.clear();
-    ChooseRole(state, kServerOption);
+    // \config\cliente10.ovpn is 22 units: a root of 237 makes a path of 259.
+    state.s_caminho_conf = "C:\\" + std::string(234, 'r');
+    machine.folders = {state.s_caminho_conf + "\\config"};
+    ChooseRole(state, 10);
     Platform p = platform();
-    try {
-        Save(state, p);
-        FAIL();
-    } catch (const SetupError& e) {
-        EXPECT_EQ("Cannot create file \"" + kCa + "\". The system cannot find the path specified", e.what());
-    }
-}
-
-TEST_F(SaveFixture, AProfilePathOver259UnitsFailsBeforeItIsOpened)
-{
-    // \config\cliente10.ovpn is 22 units: a root of 237 makes a path of 259, one of 238
-    // makes 260; "ca.crt" fits either way.
-    for (const std::size_t rootLength : {std::size_t{237}, std::size_t{238}}) {
-        SCOPED_TRACE(rootLength);
-        machine.journal.clear();
-        state.s_caminho_conf = "C:\\" + std::string(rootLength - 3, 'r');
-        machine.folders = {state.s_caminho_conf + "\\config"};
-        ChooseRole(state, 10);
-        Platform p = platform();
-        const std::string profile = state.s_caminho_conf + "\\config\\cliente10.ovpn";
-        if (rootLength == 237) {
-            EXPECT_EQ(SaveOutcome::Finished, Save(state, p));
-            EXPECT_TRUE(machine.files.count(profile));
-            continue;
-        }
-        try {
-            Save(state, p);
-            FAIL();
-        } catch (const SetupError& e) {
-            EXPECT_EQ("Invalid file name - " + profile, e.what());
-        }
-        EXPECT_TRUE(machine.files.count(state.s_caminho_conf + "\\config\\ca.crt"));
-        for (const std::string& entry : machine.journal)
-            EXPECT_NE("create " + profile, entry);
-    }
+    EXPECT_EQ(SaveOutcome::Finished, Save(state, p));
+    EXPECT_TRUE(machine.files.count(state.s_caminho_conf + "\\config\\cliente10.ovpn"));
 }
 
 TEST_F(SaveFixture, ASecondSaveAfterAFailureRewritesEverything)
 {
     machine.items.erase(11);
     ChooseRole(state, kCliente4);
+    EXPECT_EQ("Resource 11 not found", SaveError());
+    machine.items[11] = "-----BEGIN late certificate\n";
     Platform p = platform();
-    EXPECT_THROW(Save(state, p), SetupError);
-    machine.items[11] = "late certificate\n";
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
-    EXPECT_EQ("late certificate\n", machine.files[kCrt]);
+    EXPECT_EQ("-----BEGIN late certificate\n", machine.files[kCrt]);
     EXPECT_EQ(machine.items[1], machine.files[kCa]);
+}
+
+// A path typed in the field is used as a browsed one would be: the files go to the folder
+// of the installation it names. A path that was detected or browsed and not edited keeps
+// the root it gave.
+struct TypedCase {
+    const char* name;
+    bool defaultInstalled;
+    std::string browsed;  // confirmed in the dialog, or empty
+    std::string typed;    // typed over the field afterwards, or empty
+    std::string root;     // where the files go
+};
+
+class TypedPathTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedPathTest, TheFilesGoToTheInstallationTheFieldNames)
+{
+    const TypedCase& c = GetParam();
+    testing::FakeMachine machine;
+    for (const std::string root : {"C:\\Program Files\\OpenVPN", "C:\\OV2", "D:\\VPN"}) {
+        machine.folders.insert(root + "\\config");
+        machine.files[root + "\\bin\\openvpn-gui.exe"] = "MZ";
+    }
+    if (!c.defaultInstalled)
+        machine.files.erase("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe");
+    for (int item = 1; item <= 24; ++item)
+        machine.items[item] = Item(item);
+
+    SetupState state;
+    DetectDefaultInstallation(state, machine);
+    if (!c.browsed.empty())
+        ChooseExecutable(state, c.browsed, machine);
+    if (!c.typed.empty())
+        state.edCaminhoExe = c.typed;
+    ChooseRole(state, kServerOption);
+    Platform p = machine.platform();
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+    EXPECT_TRUE(machine.files.count(c.root + "\\config\\server.ovpn"));
+    EXPECT_EQ(c.root, state.s_caminho_conf);
+    EXPECT_EQ(1, std::count_if(machine.files.begin(), machine.files.end(),
+                               [](const auto& file) { return file.first.ends_with("server.ovpn"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TypedPathTest,
+    ::testing::Values(
+        TypedCase{"Detected", true, "", "", "C:\\Program Files\\OpenVPN"},
+        TypedCase{"TypedOverTheDetectedOne", true, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2"},
+        TypedCase{"TypedWithoutADefaultInstallation", false, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2"},
+        TypedCase{"Browsed", false, "D:\\VPN\\bin\\openvpn-gui.exe", "", "D:\\VPN"},
+        TypedCase{"BrowsedThenRetypedTheSame", false, "D:\\VPN\\bin\\openvpn-gui.exe", "D:\\VPN\\bin\\openvpn-gui.exe",
+                  "D:\\VPN"},
+        TypedCase{"BrowsedThenTypedAnother", false, "D:\\VPN\\bin\\openvpn-gui.exe", "C:\\OV2\\bin\\openvpn-gui.exe",
+                  "C:\\OV2"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(HoldsPemBlock, LooksForABeginLineAnywhere)
+{
+    EXPECT_TRUE(HoldsPemBlock("-----BEGIN CERTIFICATE-----\n"));
+    EXPECT_TRUE(HoldsPemBlock("Certificate:\n    Data:\n-----BEGIN CERTIFICATE-----\nMII\n"));
+    EXPECT_TRUE(HoldsPemBlock("text\r\n-----BEGIN PRIVATE KEY-----\r\n"));
+    EXPECT_FALSE(HoldsPemBlock("-----BEGIN-----\n"));
+    EXPECT_FALSE(HoldsPemBlock("  -----BEGIN CERTIFICATE-----\n"));
+    EXPECT_FALSE(HoldsPemBlock(""));
 }
 
 }  // namespace

@@ -94,9 +94,20 @@ struct SaveCase {
 
 class SaveProblemTest : public ::testing::TestWithParam<SaveCase> {};
 
+const std::string kExe = "C:\\OpenVPN\\bin\\openvpn-gui.exe";
+// 259 UTF-16 units in all: the longest executable path the system opens as it is.
+const std::string kLongExe = "C:\\" + std::string(259 - 3 - 16, 'v') + "\\openvpn-gui.exe";
+const std::string kShareExe = "\\\\server\\share\\bin\\openvpn-gui.exe";
+const std::string kLongFormExe = "\\\\?\\C:\\OpenVPN\\bin\\openvpn-gui.exe";
+
 TEST_P(SaveProblemTest, FindsTheFirstBrokenRule)
 {
     const SaveCase& c = GetParam();
+    testing::FakeMachine machine;
+    for (const std::string& present : {kExe, kLongExe, kShareExe, kLongFormExe, std::string("C:\\x.exe"),
+                                       std::string("C:\\vpn.exe"), std::string("openvpn-gui.exe"),
+                                       std::string("C:openvpn-gui.exe")})
+        machine.files[present];
     SetupState state;
     state.edCaminhoExe = c.exe;
     state.edIP = c.ip;
@@ -105,19 +116,19 @@ TEST_P(SaveProblemTest, FindsTheFirstBrokenRule)
         ChooseRole(state, c.clicked1);
     if (c.clicked2)
         ChooseRole(state, c.clicked2);
-    const char* problem = SaveProblem(state);
+    const char* problem = SaveProblem(state, machine);
     if (c.problem)
         EXPECT_STREQ(c.problem, problem);
     else
         EXPECT_EQ(nullptr, problem) << problem;
 }
 
-const std::string kExe = "C:\\OpenVPN\\bin\\openvpn-gui.exe";
 constexpr auto kServer = kServerOption;
 constexpr char kFill[] = "Informe todos os dados!";
 constexpr char kName[] = "Nome do executável está incorreto!";
 constexpr char kPort[] = "Porta inválida!";
 constexpr char kAddress[] = "Endereço do servidor inválido!";
+constexpr char kMissing[] = "Executável do OpenVPN GUI não encontrado!";
 const std::optional<std::size_t> kNone;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"QuoteClosingThePath", "C:\\T\\x.exe\" \"C:\\OpenVPN\\bin\\openvpn-gui.exe", "", "8899", kServer, kNone,
                  kName},
         SaveCase{"LineBreakInThePath", "C:\\T\r\nC:\\OpenVPN\\bin\\openvpn-gui.exe", "", "8899", kServer, kNone, kName},
-        SaveCase{"NameAfterColon", "C:openvpn-gui.exe", "", "8899", kServer, kNone, nullptr},
+        SaveCase{"NameAfterColonIsNotAFullPath", "C:openvpn-gui.exe", "", "8899", kServer, kNone, kMissing},
         SaveCase{"WrongNameBeatsBadPort", "C:\\vpn.exe", "", "abc", kServer, kNone, kName},
         SaveCase{"PortOnlySpaces", kExe, "", "   ", kServer, kNone, kPort},
         SaveCase{"PortZero", kExe, "", "0", kServer, kNone, kPort},
@@ -156,14 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"AddressOnlySpaces", kExe, "  ", "8899", kCliente3, kNone, kAddress},
         SaveCase{"AddressOf253", kExe, std::string(253, 'a'), "8899", kCliente3, kNone, nullptr},
         SaveCase{"AddressOf254", kExe, std::string(254, 'a'), "8899", kCliente3, kNone, kAddress},
-        SaveCase{"ServerIgnoresTheAddress", kExe, "a b", "8899", kServer, kNone, nullptr}),
+        SaveCase{"ServerIgnoresTheAddress", kExe, "a b", "8899", kServer, kNone, nullptr},
+        // The executable must be a program that is there, named by a full path.
+        SaveCase{"ExecutableMissing", "C:\\Nope\\bin\\openvpn-gui.exe", "", "8899", kServer, kNone, kMissing},
+        SaveCase{"ExecutableBare", "openvpn-gui.exe", "", "8899", kServer, kNone, kMissing},
+        SaveCase{"ExecutableRelative", "bin\\openvpn-gui.exe", "", "8899", kServer, kNone, kMissing},
+        SaveCase{"ExecutableRootedOnTheCurrentDrive", "\\OpenVPN\\bin\\openvpn-gui.exe", "", "8899", kServer, kNone,
+                 kMissing},
+        SaveCase{"ExecutableWithLeadingSpace", " " + kExe, "", "8899", kServer, kNone, kMissing},
+        SaveCase{"ExecutableOf259Units", kLongExe, "", "8899", kServer, kNone, nullptr},
+        SaveCase{"ExecutableOf260Units", "C:\\" + std::string(260 - 3 - 16, 'v') + "\\openvpn-gui.exe", "", "8899",
+                 kServer, kNone, kMissing},
+        SaveCase{"ExecutableIsAFolder", "C:\\OpenVPN\\bin\\openvpn-gui.exe\\openvpn-gui.exe", "", "8899", kServer,
+                 kNone, kMissing},
+        SaveCase{"ExecutableOnAShare", kShareExe, "", "8899", kServer, kNone, nullptr},
+        SaveCase{"ExecutableInLongForm", kLongFormExe, "", "8899", kServer, kNone, kMissing},
+        SaveCase{"MissingExecutableAfterTheAddressRule", "C:\\Nope\\openvpn-gui.exe", "a b", "8899", kCliente3, kNone,
+                 kAddress}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ValidateForSave, ShowsTheWarningAndReturnsNoRole)
 {
     testing::FakeMachine machine;
     SetupState state;
-    EXPECT_FALSE(ValidateForSave(state, machine).has_value());
+    EXPECT_FALSE(ValidateForSave(state, machine, machine).has_value());
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ("Informe todos os dados!", machine.shown[0].text);
     EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
@@ -172,13 +199,14 @@ TEST(ValidateForSave, ShowsTheWarningAndReturnsNoRole)
 TEST(ValidateForSave, ReturnsTheRoleWithoutAWord)
 {
     testing::FakeMachine machine;
+    machine.files[kExe];
     SetupState state;
     state.edCaminhoExe = kExe;
     state.edIP = "10.1.1.1";
     ChooseRole(state, kCliente4);
-    EXPECT_EQ((Role{false, "cliente4", 11}), ValidateForSave(state, machine));
+    EXPECT_EQ((Role{false, "cliente4", 11}), ValidateForSave(state, machine, machine));
     ChooseRole(state, kServerOption);
-    EXPECT_EQ((Role{true, "", 0}), ValidateForSave(state, machine));
+    EXPECT_EQ((Role{true, "", 0}), ValidateForSave(state, machine, machine));
     EXPECT_TRUE(machine.shown.empty());
 }
 

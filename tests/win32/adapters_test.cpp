@@ -184,6 +184,92 @@ TEST_F(PendingFileTest, WaitsBrieflyForATargetHeldOpen)
     }
 }
 
+// A set of files is replaced all or none: each replaced target keeps its old file aside
+// until the set is committed, and gets it back when the set is put back.
+TEST_F(PendingFileTest, PutsTheOldFileBackOrDropsIt)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "put back");
+        ASSERT_TRUE(WriteWhole(target, "old"));
+        auto file = Start();
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(file->Write("new"));
+        EXPECT_FALSE(file->Finish());
+        EXPECT_FALSE(file->Replace());
+        EXPECT_EQ("new", ReadWhole(target));
+        EXPECT_EQ(2u, Names(scratch.path()).size());  // the target and its old file aside
+        if (commit) {
+            file->Commit();
+        } else {
+            EXPECT_FALSE(file->Restore());
+        }
+        file.reset();
+        EXPECT_EQ(commit ? "new" : "old", ReadWhole(target));
+        EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+    }
+}
+
+TEST_F(PendingFileTest, PuttingBackATargetThatDidNotExistRemovesIt)
+{
+    auto file = Start();
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Finish());
+    EXPECT_FALSE(file->Replace());
+    EXPECT_FALSE(file->Restore());
+    file.reset();
+    EXPECT_TRUE(Names(scratch.path()).empty());
+}
+
+// What a save cut short left beside a target is removed by the next; an old file kept aside
+// goes back first when the target itself is missing.
+TEST_F(PendingFileTest, RemovesTheLeftoversOfAnInterruptedSave)
+{
+    for (const bool targetPresent : {true, false}) {
+        SCOPED_TRACE(targetPresent ? "target present" : "target missing");
+        if (targetPresent) {
+            ASSERT_TRUE(WriteWhole(target, "new"));
+        }
+        ASSERT_TRUE(WriteWhole(scratch / L"ca.crt.268-0.tmp", "half"));
+        ASSERT_TRUE(WriteWhole(scratch / L"ca.crt.268-1.bak", "old"));
+        for (const wchar_t* other :
+             {L"ca.crt.bak", L"ca.crt.x-1.tmp", L"ca.crt.268-1.tmp.keep", L"server.crt.268-0.tmp"}) {
+            ASSERT_TRUE(WriteWhole(scratch / other, "not ours"));
+        }
+        files.RemoveLeftovers(Narrow(target));
+        EXPECT_EQ(targetPresent ? "new" : "old", ReadWhole(target));
+        EXPECT_EQ((std::vector<std::wstring>{L"ca.crt", L"ca.crt.268-1.tmp.keep", L"ca.crt.bak", L"ca.crt.x-1.tmp",
+                                             L"server.crt.268-0.tmp"}),
+                  Names(scratch.path()));
+        for (const std::wstring& name : Names(scratch.path()))
+            DeleteFileW((scratch / name).c_str());
+    }
+}
+
+TEST_F(PendingFileTest, ChecksTheFolderAndWhetherATargetCanBeReplaced)
+{
+    EXPECT_FALSE(files.CheckFolder(Narrow(scratch.path())));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, files.CheckFolder(Narrow(scratch / L"config")).code);
+    ASSERT_TRUE(WriteWhole(target, "old"));
+    EXPECT_EQ(ERROR_DIRECTORY, files.CheckFolder(Narrow(target)).code);
+
+    EXPECT_FALSE(files.CheckReplaceable(Narrow(target)));
+    EXPECT_FALSE(files.CheckReplaceable(Narrow(scratch / L"absent.crt")));
+    EXPECT_FALSE(files.CheckReplaceable(Narrow(scratch / L"no\\folder.crt")));
+    // A program that reads it while sharing deletion is no obstacle; one that does not share it is.
+    HANDLE sharing = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_FALSE(files.CheckReplaceable(Narrow(target)));
+    CloseHandle(sharing);
+    HANDLE holding = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, files.CheckReplaceable(Narrow(target)).code);
+    CloseHandle(holding);
+    // Windows refuses to replace a read-only file; the layer states that rule itself.
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, files.CheckReplaceable(Narrow(target)).code);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(PendingFileTest, FailsInAMissingFolder)
 {
     std::unique_ptr<PendingFile> file;
@@ -259,9 +345,16 @@ TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
     const std::wstring key = L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\Run";
     const std::string keyUtf8 = Narrow(key);
     Win32Registry registry;
-    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "Other", "stays"));
-    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
-    ASSERT_FALSE(registry.SetCurrentUserString(keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
+    EXPECT_FALSE(registry.CheckWritable(Hive::CurrentUser, keyUtf8));
+    ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "Other", "stays"));
+    ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
+    ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
+    const std::vector<std::pair<std::string, std::string>> expected{{"OpenVPN", "\"C:\\b\\x.exe\" --c"},
+                                                                    {"Other", "stays"}};
+    auto read = registry.ReadStrings(Hive::CurrentUser, keyUtf8);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(expected, read);
+    EXPECT_TRUE(registry.ReadStrings(Hive::CurrentUser, keyUtf8 + "\\absent").empty());
 
     wchar_t data[256];
     DWORD size = sizeof(data), type = 0;
@@ -280,10 +373,12 @@ TEST(Registry, ReportsAKeyThatCannotBeCreatedWithTheSystemsReason)
 {
     Win32Registry registry;
     // A key path cannot start with a backslash.
-    const RegistryFailure failure = registry.SetCurrentUserString("\\Bad\\Key", "OpenVPN", "x");
-    EXPECT_EQ(RegistryFailure::Step::CreateKey, failure.step);
-    EXPECT_NE(0u, failure.error.code);
-    EXPECT_EQ(ErrorText(failure.error.code), failure.error.text);
+    for (const RegistryFailure& failure : {registry.SetString(Hive::CurrentUser, "\\Bad\\Key", "OpenVPN", "x"),
+                                           registry.CheckWritable(Hive::CurrentUser, "\\Bad\\Key")}) {
+        EXPECT_EQ(RegistryFailure::Step::CreateKey, failure.step);
+        EXPECT_NE(0u, failure.error.code);
+        EXPECT_EQ(ErrorText(failure.error.code), failure.error.text);
+    }
 }
 
 TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
@@ -327,10 +422,16 @@ TEST(Bundle, ReadsItemsAsExactBytesFromTheConfiguredFolder)
     ASSERT_TRUE(WriteWhole(scratch / L"7.pem", std::string("-----BEGIN-----\nab\r\n\0z", 23)));
     ASSERT_TRUE(WriteWhole(scratch / L"8.pem", ""));
     FolderBundle bundle(scratch.path());
-    EXPECT_EQ(std::string("-----BEGIN-----\nab\r\n\0z", 23), bundle.Read(7));
-    EXPECT_EQ("", bundle.Read(8));
-    EXPECT_FALSE(bundle.Read(9).has_value());
-    EXPECT_FALSE(FolderBundle(scratch / L"absent").Read(1).has_value());
+    using Status = BundleItem::Status;
+    const BundleItem exact = bundle.Read(7, 23);
+    EXPECT_EQ(Status::Found, exact.status);
+    EXPECT_EQ(std::string("-----BEGIN-----\nab\r\n\0z", 23), exact.bytes);
+    EXPECT_EQ(Status::TooLarge, bundle.Read(7, 22).status);
+    const BundleItem empty = bundle.Read(8, 10);
+    EXPECT_EQ(Status::Found, empty.status);
+    EXPECT_EQ("", empty.bytes);
+    EXPECT_EQ(Status::Missing, bundle.Read(9, 10).status);
+    EXPECT_EQ(Status::Missing, FolderBundle(scratch / L"absent").Read(1, 10).status);
 }
 
 TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)

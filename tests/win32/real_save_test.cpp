@@ -122,7 +122,7 @@ TEST_F(RealSave, AReadOnlyCaStopsTheSaveAndNothingIsHalfDone)
     EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(installation.root / L"config"));
 }
 
-TEST_F(RealSave, AMissingItemStopsBeforeItsFileIsTouched)
+TEST_F(RealSave, AMissingItemStopsBeforeAnyFileIsTouched)
 {
     DeleteFileW((bundleFolder / L"3.pem").c_str());
     WriteWhole(installation.root / L"config\\server.ovpn", "old profile");
@@ -133,15 +133,14 @@ TEST_F(RealSave, AMissingItemStopsBeforeItsFileIsTouched)
     } catch (const SetupError& e) {
         EXPECT_STREQ("Resource 3 not found", e.what());
     }
+    // Nothing was placed, not even the items before the missing one.
+    EXPECT_EQ(std::vector<std::wstring>{L"server.ovpn"}, Names(installation.root / L"config"));
     EXPECT_EQ("old profile", Config(L"server.ovpn"));
-    EXPECT_EQ("<missing>", Config(L"server.crt"));
-    EXPECT_EQ(Item(2), Config(L"dh4096.pem"));
-    EXPECT_EQ(3u, Names(installation.root / L"config").size());  // ca.crt, dh4096.pem, the old profile
 }
 
 // A profile another program holds open without sharing it for deletion stops the save
-// when the profile is opened, before the role's certificate and key are placed.
-TEST_F(RealSave, AHeldProfileStopsBeforeTheRolesOwnFiles)
+// before any file is placed.
+TEST_F(RealSave, AHeldProfileStopsTheSaveBeforeAnyFileIsTouched)
 {
     const std::wstring profile = installation.root / L"config\\cliente1.ovpn";
     ASSERT_TRUE(WriteWhole(profile, "old profile"));
@@ -158,8 +157,7 @@ TEST_F(RealSave, AHeldProfileStopsBeforeTheRolesOwnFiles)
     }
     CloseHandle(held);
     EXPECT_EQ("old profile", Config(L"cliente1.ovpn"));
-    EXPECT_EQ("<missing>", Config(L"cliente1.crt"));
-    EXPECT_EQ("<missing>", Config(L"cliente1.key"));
+    EXPECT_EQ(std::vector<std::wstring>{L"cliente1.ovpn"}, Names(installation.root / L"config"));
 }
 
 TEST_F(RealSave, AMissingConfigFolderStopsAtTheCa)
