@@ -19,6 +19,8 @@ public:
         static int counter = 0;
         path_ = std::wstring(base) + L"prumo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(++counter);
+        // Wine reuses process numbers: a folder a killed run left under this name goes first.
+        Remove(path_);
         CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~ScratchFolder() { Remove(path_); }

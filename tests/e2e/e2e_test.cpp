@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -42,6 +44,7 @@ const std::wstring kFillEverything = L"Informe todos os dados!";
 const std::wstring kWrongExecutable = L"Nome do execut\u00e1vel est\u00e1 incorreto!";
 const std::wstring kBadPort = L"Porta inv\u00e1lida!";
 const std::wstring kBadAddress = L"Endere\u00e7o do servidor inv\u00e1lido!";
+const std::wstring kMissingExecutable = L"Execut\u00e1vel do OpenVPN GUI n\u00e3o encontrado!";
 const std::wstring kSaved = L"Configura\u00e7\u00f5es aplicadas com sucesso!";
 const std::wstring kAttention = L"Aten\u00e7\u00e3o";
 const std::wstring kConfirmation = L"Confirma\u00e7\u00e3o";
@@ -398,6 +401,10 @@ TEST_F(E2e, ASaveThatBreaksARuleWarnsAndWritesNothing)
         {"a path as the address", kExecutable, "rbC10", L"servidor/vpn", L"8899", kBadAddress},
         {"an accented host name", kExecutable, "rbC5", L"vpn.s\u00e3o.example", L"8899", kBadAddress},
         {"an address of 254 characters", kExecutable, "rbC6", std::wstring(254, L'a'), L"8899", kBadAddress},
+        {"a typed path to no program", L"C:\\Nope\\bin\\openvpn-gui.exe", "rbServidor", L"", L"8899",
+         kMissingExecutable},
+        {"the bare file name", L"openvpn-gui.exe", "rbServidor", L"", L"8899", kMissingExecutable},
+        {"a leading space", L" " + kExecutable, "rbServidor", L"", L"8899", kMissingExecutable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,6 +594,123 @@ TEST_F(E2e, AMissingBundleItemIsReportedAndTheWindowStaysForAnotherTry)
     ExpectSavedAs(kClient2);
     ASSERT_TRUE(app().CloseMessageBox(done));
     ExpectClosedCleanly();
+}
+
+// The bytes of every file in the config folder, by name.
+std::map<std::wstring, std::string> ConfigFiles()
+{
+    std::map<std::wstring, std::string> files;
+    for (const std::wstring& name : ConfigNames())
+        files[name] = ReadWhole(kConfig + L"\\" + name);
+    return files;
+}
+
+// A client 1 setup already in place, which a failed save must leave exactly as it is.
+void PlaceOldClient1()
+{
+    for (const wchar_t* name : {L"ca.crt", L"cliente1.crt", L"cliente1.key", L"cliente1.ovpn"})
+        ASSERT_TRUE(WriteWhole(kConfig + L"\\" + name, "old " + prumo::win32::Narrow(name) + "\n"));
+}
+
+// A save that cannot finish changes nothing: a bad bundle item is found before the first
+// file is replaced, whichever item it is.
+TEST_F(E2e, ABadBundleItemLeavesTheEarlierSetupWhole)
+{
+    struct Case {
+        const char* what;
+        std::string item6;  // "<none>": missing
+        std::wstring text;
+    } cases[] = {
+        {"item 6 missing", "<none>", L"Resource 6 not found."},
+        {"item 6 empty", "", L"Resource 6 is empty."},
+        {"item 6 not a PEM file", "just text\n", L"Resource 6 is not a PEM file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Install());
+        ASSERT_NO_FATAL_FAILURE(PlaceOldClient1());
+        const auto before = ConfigFiles();
+        const auto bundle = Bundle::AllBut(6);
+        if (c.item6 != "<none>") {
+            ASSERT_TRUE(WriteWhole(bundle->path() + L"\\6.pem", c.item6));
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+        app().Click("rbC1");
+        app().SetText("edIP", L"10.8.0.1");
+        const MessageBoxView box = SaveAndReadBox();
+        EXPECT_EQ(L"Prumo", box.caption);
+        EXPECT_EQ(prumo::win32::Narrow(c.text), prumo::win32::Narrow(box.text));
+        ASSERT_TRUE(app().CloseMessageBox(box));
+        EXPECT_EQ(before, ConfigFiles());
+        EXPECT_FALSE(RunValue());
+        app().Close();
+        ExpectClosedCleanly();
+    }
+}
+
+TEST_F(E2e, AHeldProfileStopsTheSaveAndChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(PlaceOldClient1());
+    const auto before = ConfigFiles();
+    const auto bundle = Bundle::Complete();
+    // Held as an editor or a scanner holds it: read, without sharing it for deletion.
+    HANDLE held = CreateFileW((kConfig + L"\\cliente1.ovpn").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+    app().Click("rbC1");
+    app().SetText("edIP", L"10.8.0.1");
+    const MessageBoxView box = SaveAndReadBox();
+    EXPECT_EQ(L"Prumo", box.caption);
+    EXPECT_EQ("I/O error 32.", prumo::win32::Narrow(box.text));
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    CloseHandle(held);
+    EXPECT_EQ(before, ConfigFiles());
+    EXPECT_FALSE(RunValue());
+}
+
+// A path typed into the field, with no installation at the default place, is where the
+// files go: the installation it names.
+TEST_F(E2e, ATypedPathChoosesTheInstallation)
+{
+    ScratchFolder::Remove(kRoot);
+    const std::wstring root = L"C:\\OV2";
+    ScratchFolder::Remove(root);
+    for (const std::wstring& folder : {root, root + L"\\bin", root + L"\\config"})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), (root + L"\\bin\\openvpn-gui.exe").c_str(), FALSE));
+    const auto bundle = Bundle::Complete();
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+    app().SetText("edCaminhoExe", root + L"\\bin\\openvpn-gui.exe");
+    app().Click("rbServidor");
+    const MessageBoxView box = SaveAndReadBox();
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+    EXPECT_TRUE(app().CloseMessageBox(box));
+    ExpectClosedCleanly();
+    EXPECT_EQ(ItemBytes(4), ReadWhole(root + L"\\config\\server.key"));
+    EXPECT_NE(std::string::npos, ReadWhole(root + L"\\config\\server.ovpn").find("C:\\\\OV2\\\\config\\\\ca.crt"));
+    EXPECT_FALSE(Exists(L"C:\\config\\server.ovpn"));
+    ScratchFolder::Remove(root);
+}
+
+// A close asked for while the save runs waits for it: the success box is still shown, and
+// the program ends only once it is answered.
+TEST_F(E2e, ACloseDuringTheSaveWaitsForItsBox)
+{
+    const auto bundle = Bundle::Complete();
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+    app().Click("rbServidor");
+    app().PostClick("SpeedButton2");
+    PostMessageW(app().Form(), WM_CLOSE, 0, 0);
+    const std::optional<MessageBoxView> box = app().WaitForMessageBox();
+    ASSERT_TRUE(box) << "the save's box was not shown";
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box->text));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(IsWindowVisible(box->window)) << "the box went away unanswered";
+    EXPECT_FALSE(app().WaitForExit(0ms)) << "the program ended before its box was answered";
+    ASSERT_TRUE(app().CloseMessageBox(*box));
+    ExpectClosedCleanly();
+    ExpectSavedAs(kServer);
 }
 
 TEST_F(E2e, TabMovesThroughPathOptionsAddressAndPort)
