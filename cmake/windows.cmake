@@ -54,6 +54,28 @@ target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest
 target_link_options(prumo_command_line_tests PRIVATE -static)
 add_test(NAME command_line COMMAND prumo_command_line_tests)
 
+# A double of OpenVPN GUI 11.64 that keeps its single-instance rules, for the tests of the
+# launch. Its own folder keeps it apart from the stand-in of the same name.
+add_executable(openvpn_gui_double WIN32 tests/gui_double/openvpn_gui_double.cpp tests/gui_double/openvpn_gui_double.rc)
+set_target_properties(openvpn_gui_double PROPERTIES OUTPUT_NAME openvpn-gui
+                                                    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gui-double)
+target_include_directories(openvpn_gui_double PRIVATE src)
+prumo_target(openvpn_gui_double)
+target_link_libraries(openvpn_gui_double PRIVATE advapi32 shell32 user32)
+target_link_options(openvpn_gui_double PRIVATE ${PRUMO_WIN32_LINK} -municode)
+
+add_executable(prumo_gui_double_tests tests/win32/gui_double_test.cpp)
+prumo_target(prumo_gui_double_tests)
+target_link_libraries(prumo_gui_double_tests PRIVATE gtest_main advapi32 user32 version)
+target_link_options(prumo_gui_double_tests PRIVATE -static)
+add_dependencies(prumo_gui_double_tests openvpn_gui_double)
+add_test(NAME gui_double COMMAND prumo_gui_double_tests)
+# The doubles share the session's names (semaphore, window class, quit event) and the
+# machine's config_dir value: one user of them at a time.
+set_tests_properties(gui_double PROPERTIES ENVIRONMENT "PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>"
+                                           RESOURCE_LOCK openvpn_gui_session
+                                           TIMEOUT 300)
+
 # Prumo.exe: one static executable with its manifest, icons, glyphs and version.
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)

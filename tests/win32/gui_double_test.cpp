@@ -1,0 +1,742 @@
+// The OpenVPN GUI double against the behaviour the launch tests rely on: started under Wine
+// from a scratch installation, talked to by later instances, and read back from its log. The
+// wire format of the later instances is judged by the test itself standing in as the first
+// instance.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+using prumo::testing::FromHostPath;
+using prumo::testing::ReadWhole;
+using prumo::testing::ScratchFolder;
+using prumo::testing::WriteWhole;
+
+constexpr wchar_t kSemaphoreName[] = L"Local\\OpenVPN GUI";
+constexpr wchar_t kWindowClass[] = L"OpenVPN-GUI";
+constexpr wchar_t kQuitEventName[] = L"Local\\PrumoGuiDoubleQuit";
+constexpr ULONG_PTR kReconnect = WM_APP + 12;
+constexpr ULONG_PTR kConnect = WM_APP + 13;
+constexpr ULONG_PTR kRescan = WM_APP + 21;
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+// Bounds for waits under Wine, where starting a process alone can take a second.
+constexpr DWORD kWait = 20000;
+// A later instance gives up on a window that does not answer after 30 s.
+constexpr DWORD kNoAnswerWait = 60000;
+
+std::string Narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+struct Change {
+    std::wstring name;
+    std::optional<std::wstring> value;  // nothing: removed
+};
+
+// The caller's environment with the changes applied, as CreateProcessW takes it.
+std::vector<wchar_t> EnvironmentBlock(const std::vector<Change>& changes)
+{
+    std::vector<std::wstring> entries;
+    if (wchar_t* strings = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1)
+            entries.emplace_back(entry);
+        FreeEnvironmentStringsW(strings);
+    }
+    for (const Change& change : changes) {
+        std::erase_if(entries, [&](const std::wstring& entry) {
+            const std::size_t equals = entry.find(L'=', 1);
+            return equals != std::wstring::npos &&
+                   CompareStringOrdinal(entry.c_str(), static_cast<int>(equals), change.name.c_str(),
+                                        static_cast<int>(change.name.size()), TRUE) == CSTR_EQUAL;
+        });
+        if (change.value)
+            entries.push_back(change.name + L"=" + *change.value);
+    }
+    std::vector<wchar_t> block;
+    for (const std::wstring& entry : entries)
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    block.push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+struct LogLine {
+    std::uint64_t tick = 0;
+    DWORD process = 0;
+    std::string body;  // the event and its details, TAB-separated
+};
+
+std::vector<LogLine> ReadLog(const std::wstring& path)
+{
+    std::vector<LogLine> lines;
+    const std::string text = ReadWhole(path);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos)
+            continue;
+        lines.push_back({std::strtoull(line.c_str(), nullptr, 10),
+                         static_cast<DWORD>(std::strtoul(line.c_str() + first + 1, nullptr, 10)),
+                         line.substr(second + 1)});
+    }
+    return lines;
+}
+
+HWND VisibleWindowOf(DWORD process, const wchar_t* className)
+{
+    struct Search {
+        DWORD process;
+        const wchar_t* className;
+        HWND found;
+    } search{process, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = L"";
+            GetClassNameW(window, name, 64);
+            if (owner == s->process && IsWindowVisible(window) && (!s->className || wcscmp(name, s->className) == 0)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[512] = L"";
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, kWait, &got);
+    return text;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeout = kWait)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// HKLM\SOFTWARE\OpenVPN config_dir (64-bit view) set for a test, and put back afterwards.
+class MachineConfigDir {
+public:
+    explicit MachineConfigDir(const std::wstring& folder)
+    {
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
+                            nullptr, &key_, &disposition) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot open HKLM\\SOFTWARE\\OpenVPN";
+            key_ = nullptr;
+            return;
+        }
+        createdKey_ = disposition == REG_CREATED_NEW_KEY;
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, kValue, nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
+            old_.emplace(size, BYTE{0});
+            RegQueryValueExW(key_, kValue, nullptr, &oldType_, old_->data(), &size);
+        }
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                                static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))));
+    }
+    ~MachineConfigDir()
+    {
+        if (!key_)
+            return;
+        if (old_)
+            RegSetValueExW(key_, kValue, 0, oldType_, old_->data(), static_cast<DWORD>(old_->size()));
+        else
+            RegDeleteValueW(key_, kValue);
+        RegCloseKey(key_);
+        if (createdKey_)
+            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0);
+    }
+    MachineConfigDir(const MachineConfigDir&) = delete;
+    MachineConfigDir& operator=(const MachineConfigDir&) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"SOFTWARE\\OpenVPN";
+    static constexpr wchar_t kValue[] = L"config_dir";
+    HKEY key_ = nullptr;
+    bool createdKey_ = false;
+    DWORD oldType_ = 0;
+    std::optional<std::vector<BYTE>> old_;
+};
+
+// Signals the quit event when the test ends and waits for every double it started, so that
+// none outlives its test.
+class Doubles {
+public:
+    Doubles() : quit_(CreateEventW(nullptr, TRUE, FALSE, kQuitEventName)) { ResetEvent(quit_); }
+    ~Doubles()
+    {
+        SetEvent(quit_);
+        for (const PROCESS_INFORMATION& process : processes_) {
+            if (WaitForSingleObject(process.hProcess, kWait) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "process " << process.dwProcessId << " did not end on the quit event";
+                TerminateProcess(process.hProcess, 99);
+                WaitForSingleObject(process.hProcess, kWait);
+            }
+            CloseHandle(process.hProcess);
+        }
+        CloseHandle(quit_);
+    }
+    Doubles(const Doubles&) = delete;
+    Doubles& operator=(const Doubles&) = delete;
+
+    HANDLE Quit() const { return quit_; }
+
+    DWORD Start(const std::wstring& commandLine, const std::wstring& folder, const std::vector<Change>& environment)
+    {
+        std::wstring line = commandLine;
+        std::vector<wchar_t> block = EnvironmentBlock(environment);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                            folder.c_str(), &startup, &started)) {
+            ADD_FAILURE() << "cannot start " << Narrow(commandLine) << ": error " << GetLastError();
+            return 0;
+        }
+        CloseHandle(started.hThread);
+        processes_.push_back(started);
+        return started.dwProcessId;
+    }
+
+    // The exit code, or nothing when the process is still running after `timeout`.
+    std::optional<DWORD> WaitForExit(DWORD id, DWORD timeout = kWait) const
+    {
+        for (const PROCESS_INFORMATION& process : processes_) {
+            DWORD code = 0;
+            if (process.dwProcessId == id && WaitForSingleObject(process.hProcess, timeout) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.hProcess, &code))
+                return code;
+        }
+        return std::nullopt;
+    }
+
+    HANDLE Handle(DWORD id) const
+    {
+        for (const PROCESS_INFORMATION& process : processes_) {
+            if (process.dwProcessId == id)
+                return process.hProcess;
+        }
+        return nullptr;
+    }
+
+private:
+    HANDLE quit_;
+    std::vector<PROCESS_INFORMATION> processes_;
+};
+
+// A scratch installation: OpenVPN\bin\openvpn-gui.exe (the double) and OpenVPN\config with
+// a.ovpn; the machine's config_dir and the user's profile folder point into the scratch too.
+class GuiDouble : public ::testing::Test {
+protected:
+    // a.ovpn's bytes: a zero and a byte above 0x7F show how the bytes are read and written.
+    static constexpr char kBytesA[] = "a\0\xff\n";
+    static constexpr char kHexA[] = "6100ff0a";
+
+    GuiDouble()
+    {
+        for (const wchar_t* folder : {L"OpenVPN", L"OpenVPN\\bin", L"OpenVPN\\config", L"machine", L"user",
+                                      L"user\\OpenVPN", L"user\\OpenVPN\\config"})
+            CreateDirectoryW((scratch / folder).c_str(), nullptr);
+        const char* built = std::getenv("PRUMO_GUI_DOUBLE");
+        EXPECT_TRUE(built) << "PRUMO_GUI_DOUBLE names the built double";
+        if (built) {
+            EXPECT_TRUE(CopyFileW(FromHostPath(built).c_str(), exe.c_str(), FALSE)) << GetLastError();
+        }
+        EXPECT_TRUE(WriteWhole(config + L"\\a.ovpn", std::string(kBytesA, sizeof(kBytesA) - 1)));
+    }
+
+    // Starts the double with `arguments`; its process id names it in the log.
+    DWORD Start(const std::wstring& arguments, std::vector<Change> environment = {})
+    {
+        environment.insert(environment.begin(), {{L"PRUMO_GUI_LOG", log},
+                                                 {L"USERPROFILE", scratch / L"user"},
+                                                 {L"PRUMO_GUI_READY_MS", std::nullopt},
+                                                 {L"PRUMO_GUI_LIFETIME_MS", std::nullopt}});
+        return doubles.Start(CommandLine(arguments), scratch.path(), environment);
+    }
+
+    std::wstring CommandLine(const std::wstring& arguments) const
+    {
+        return L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    }
+
+    // What the process logged, in order, without times and process ids.
+    std::vector<std::string> Events(DWORD id) const
+    {
+        std::vector<std::string> events;
+        for (const LogLine& line : ReadLog(log)) {
+            if (line.process == id)
+                events.push_back(line.body);
+        }
+        return events;
+    }
+
+    std::optional<LogLine> Find(DWORD id, const std::string& body) const
+    {
+        for (const LogLine& line : ReadLog(log)) {
+            if (line.process == id && line.body == body)
+                return line;
+        }
+        return std::nullopt;
+    }
+
+    bool WaitForEvent(DWORD id, const std::string& body) const
+    {
+        return WaitUntil([&] { return Find(id, body).has_value(); });
+    }
+
+    std::string InstanceEvent(const std::wstring& arguments) const
+    {
+        return "instance\t" + Narrow(CommandLine(arguments)) + "\t" + Narrow(scratch.path());
+    }
+
+    // A first instance asked to connect `profile`, once it started it.
+    DWORD StartReady(const std::wstring& profile, const std::string& startedEvent)
+    {
+        const DWORD first = Start(L"--connect " + profile);
+        EXPECT_TRUE(WaitForEvent(first, startedEvent)) << "first instance not ready with " << Narrow(profile);
+        return first;
+    }
+
+    // A later instance: what it may log is its start and its exit code, nothing else.
+    void ExpectPassedOn(const std::wstring& arguments, DWORD exitCode, DWORD timeout = kWait)
+    {
+        const DWORD later = Start(arguments);
+        EXPECT_EQ(exitCode, doubles.WaitForExit(later, timeout));
+        EXPECT_EQ((std::vector<std::string>{InstanceEvent(arguments), "exit\t" + std::to_string(exitCode)}),
+                  Events(later));
+    }
+
+    struct Step {
+        const char* what;
+        std::vector<std::pair<std::wstring, std::optional<std::string>>> files;  // written (nothing: deleted) first
+        std::wstring arguments;                                                  // of a later instance
+        DWORD exitCode;
+        std::vector<std::string> events;  // what the running instance logs for it
+    };
+
+    void Run(DWORD first, const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            for (const auto& [path, bytes] : step.files) {
+                if (bytes)
+                    ASSERT_TRUE(WriteWhole(path, *bytes));
+                else
+                    ASSERT_TRUE(DeleteFileW(path.c_str()));
+            }
+            const std::size_t before = Events(first).size();
+            ExpectPassedOn(step.arguments, step.exitCode);
+            // The later instance ends only once the running one handled its message.
+            std::vector<std::string> events = Events(first);
+            events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+            EXPECT_EQ(step.events, events);
+        }
+    }
+
+    ScratchFolder scratch;
+    const std::wstring exe = scratch / L"OpenVPN\\bin\\openvpn-gui.exe";
+    const std::wstring config = scratch / L"OpenVPN\\config";
+    const std::wstring machineConfig = scratch / L"machine";
+    const std::wstring userConfig = scratch / L"user\\OpenVPN\\config";
+    const std::wstring log = scratch / L"gui.log";
+    MachineConfigDir machineConfigDir{machineConfig};
+    Doubles doubles;
+};
+
+TEST_F(GuiDouble, CarriesTheVersionOfTheGuiItFollows)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    ASSERT_NE(0u, size);
+    std::vector<BYTE> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(MAKELONG(64, 11), static_cast<LONG>(fixed->dwFileVersionMS));
+    EXPECT_EQ(0u, fixed->dwFileVersionLS);
+    EXPECT_EQ(MAKELONG(64, 11), static_cast<LONG>(fixed->dwProductVersionMS));
+    EXPECT_EQ(0u, fixed->dwProductVersionLS);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileVersion", reinterpret_cast<void**>(&text),
+                               &length));
+    EXPECT_STREQ(L"11.64.0.0", text);
+}
+
+TEST_F(GuiDouble, FirstInstanceBecomesReadyThenStartsItsProfile)
+{
+    const DWORD first = StartReady(L"a", std::string("started\ta.ovpn\t") + kHexA);
+    EXPECT_EQ((std::vector<std::string>{InstanceEvent(L"--connect a"), "scan\t1", "ready",
+                                        std::string("started\ta.ovpn\t") + kHexA}),
+              Events(first));
+    const std::optional<LogLine> started = Find(first, InstanceEvent(L"--connect a"));
+    const std::optional<LogLine> ready = Find(first, "ready");
+    ASSERT_TRUE(started && ready);
+    EXPECT_GE(ready->tick - started->tick, 500u) << "ready sooner than the default delay";
+
+    HWND window = FindWindowW(kWindowClass, nullptr);
+    ASSERT_NE(nullptr, window);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    EXPECT_EQ(first, owner);
+    EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT)) << "a message-only window";
+    EXPECT_EQ(nullptr, VisibleWindowOf(first, nullptr)) << "the double shows a window";
+}
+
+TEST_F(GuiDouble, RunningInstanceTakesTheRequestsOfLaterOnes)
+{
+    const DWORD first = StartReady(L"a", std::string("started\ta.ovpn\t") + kHexA);
+    const std::wstring fullPathB = config + L"\\b.ovpn";
+    Run(first,
+        {
+            {"a profile written after the start is unknown", {{fullPathB, "b1"}}, L"--connect b", 0,
+             {"copydata\tconnect\tb", "ignored\tb"}},
+            {"a rescan finds it", {{config + L"\\c.ovpn", "c\xff"}}, L"--command rescan", 0,
+             {"copydata\trescan\t", "scan\t3"}},
+            {"connect by name without extension, in any case", {}, L"--connect B", 0,
+             {"copydata\tconnect\tB", "started\tb.ovpn\t6231"}},
+            {"connect of a started profile does nothing", {}, L"--command connect A.OVPN", 0,
+             {"copydata\tconnect\tA.OVPN"}},
+            {"reconnect restarts with the bytes of now", {{fullPathB, "b2\r\n"}}, L"--command reconnect b.ovpn", 0,
+             {"copydata\treconnect\tb.ovpn", "restarted\tb.ovpn\t62320d0a"}},
+            {"reconnect of a known profile not started starts it", {}, L"--command reconnect c", 0,
+             {"copydata\treconnect\tc", "started\tc.ovpn\t63ff"}},
+            {"a full path never matches", {}, L"--command reconnect \"" + fullPathB + L"\"", 0,
+             {"copydata\treconnect\t" + Narrow(fullPathB), "ignored\t" + Narrow(fullPathB)}},
+            {"a rescan adds and never removes", {{config + L"\\c.ovpn", std::nullopt}, {config + L"\\d.ovpn", "d"}},
+             L"--command rescan", 0, {"copydata\trescan\t", "scan\t4"}},
+            {"without a request nothing is sent", {}, L"", 0, {}},
+        });
+
+    // A message of a kind the program does not know is logged and ignored.
+    HWND window = FindWindowW(kWindowClass, nullptr);
+    ASSERT_NE(nullptr, window);
+    std::wstring text = L"x";
+    COPYDATASTRUCT data{WM_APP + 99, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), text.data()};
+    DWORD_PTR result = 0;
+    const std::size_t before = Events(first).size();
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kWait,
+                                     &result));
+    std::vector<std::string> events = Events(first);
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ((std::vector<std::string>{"copydata\tunknown\tx", "ignored\tx\tUnknown WM_COPYDATA message ignored"}),
+              events);
+}
+
+TEST_F(GuiDouble, ScansTheInstallationTheMachineAndTheUserFolders)
+{
+    ASSERT_TRUE(WriteWhole(config + L"\\UPPER.OVPN", "U"));
+    ASSERT_TRUE(WriteWhole(config + L"\\notes.txt", "n"));
+    ASSERT_TRUE(WriteWhole(config + L"\\a.ovpn.bak", "k"));
+    ASSERT_TRUE(CreateDirectoryW((config + L"\\dir.ovpn").c_str(), nullptr));
+    ASSERT_TRUE(WriteWhole(machineConfig + L"\\m.ovpn", "m"));
+    ASSERT_TRUE(WriteWhole(userConfig + L"\\u.ovpn", "u"));
+
+    const DWORD first = StartReady(L"m", "started\tm.ovpn\t6d");
+    EXPECT_TRUE(Find(first, "scan\t4")) << "a.ovpn, UPPER.OVPN, m.ovpn and u.ovpn";
+    Run(first, {
+                   {"the user's folder", {}, L"--connect u", 0, {"copydata\tconnect\tu", "started\tu.ovpn\t75"}},
+                   {"named as on disk", {}, L"--connect upper", 0,
+                    {"copydata\tconnect\tupper", "started\tUPPER.OVPN\t55"}},
+                   {"not a profile", {}, L"--connect notes.txt", 0, {"copydata\tconnect\tnotes.txt", "ignored\tnotes.txt"}},
+                   {"a folder", {}, L"--connect dir", 0, {"copydata\tconnect\tdir", "ignored\tdir"}},
+                   {"another extension", {}, L"--connect a.ovpn.bak", 0,
+                    {"copydata\tconnect\ta.ovpn.bak", "ignored\ta.ovpn.bak"}},
+               });
+}
+
+TEST_F(GuiDouble, CommandWithoutARunningInstanceFails)
+{
+    for (const wchar_t* arguments : {L"--command rescan", L"--command connect a", L"--command reconnect a"}) {
+        SCOPED_TRACE(Narrow(arguments));
+        // Ending at all shows no box waited for an answer.
+        ExpectPassedOn(arguments, 1);
+        EXPECT_EQ(nullptr, FindWindowW(kWindowClass, nullptr));
+    }
+    // It gave the session back: the next one is a first instance.
+    StartReady(L"a", std::string("started\ta.ovpn\t") + kHexA);
+}
+
+TEST_F(GuiDouble, LaterInstanceFindsAFirstOneNotReady)
+{
+    const DWORD first = Start(L"--connect a", {{L"PRUMO_GUI_READY_MS", L"never"}});
+    ASSERT_TRUE(WaitForEvent(first, "scan\t1"));
+    ExpectPassedOn(L"--connect a", 3);
+    ExpectPassedOn(L"--command rescan", 3);
+    ExpectPassedOn(L"", 0);
+    EXPECT_EQ(nullptr, FindWindowW(kWindowClass, nullptr));
+    SetEvent(doubles.Quit());
+    EXPECT_EQ(0u, doubles.WaitForExit(first));
+    EXPECT_EQ((std::vector<std::string>{InstanceEvent(L"--connect a"), "scan\t1", "exit\t0"}), Events(first));
+}
+
+TEST_F(GuiDouble, ReadyAfterTheDelayAsked)
+{
+    const DWORD first = Start(L"--connect a", {{L"PRUMO_GUI_READY_MS", L"3000"}});
+    ASSERT_TRUE(WaitForEvent(first, "scan\t1"));
+    ExpectPassedOn(L"--command rescan", 3);
+    ASSERT_TRUE(WaitForEvent(first, "ready"));
+    EXPECT_GE(Find(first, "ready")->tick - Find(first, "scan\t1")->tick, 3000u);
+    ExpectPassedOn(L"--command rescan", 0);
+}
+
+TEST_F(GuiDouble, FirstInstanceWithAnUnknownProfileSaysSoAndFails)
+{
+    const std::wstring fullPathA = config + L"\\a.ovpn";
+    for (const std::wstring& profile : {std::wstring(L"missing"), L"\"" + fullPathA + L"\""}) {
+        const std::wstring shown = profile == L"missing" ? profile : fullPathA;
+        SCOPED_TRACE(Narrow(shown));
+        const std::wstring text = L"Cannot find requested config to autostart: " + shown;
+        const DWORD first = Start(L"--connect " + profile);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (box = VisibleWindowOf(first, L"#32770")) != nullptr; }));
+        wchar_t caption[64] = L"";
+        GetWindowTextW(box, caption, 64);
+        EXPECT_STREQ(L"OpenVPN GUI", caption);
+        EXPECT_EQ(text, TextOf(GetDlgItem(box, kMessageBoxTextId)));
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(doubles.Handle(first), 0)) << "ended before the box was closed";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(1u, doubles.WaitForExit(first));
+        EXPECT_EQ((std::vector<std::string>{InstanceEvent(L"--connect " + profile), "scan\t1", "box\t" + Narrow(text),
+                                            "exit\t1"}),
+                  Events(first));
+    }
+}
+
+TEST_F(GuiDouble, QuitEventEndsTheBoxToo)
+{
+    const DWORD first = Start(L"--connect missing");
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(first, L"#32770") != nullptr; }));
+    SetEvent(doubles.Quit());
+    EXPECT_EQ(1u, doubles.WaitForExit(first));
+}
+
+TEST_F(GuiDouble, RunningInstanceEndsAndGivesTheSessionBack)
+{
+    struct Row {
+        const char* what;
+        std::vector<Change> environment;
+        void (*end)(HANDLE quit);
+    };
+    const Row rows[] = {
+        {"quit event", {}, [](HANDLE quit) { SetEvent(quit); }},
+        {"lifetime", {{L"PRUMO_GUI_LIFETIME_MS", L"4000"}}, [](HANDLE) {}},
+        {"window closed", {}, [](HANDLE) { PostMessageW(FindWindowW(kWindowClass, nullptr), WM_CLOSE, 0, 0); }},
+    };
+    const std::string startedA = std::string("started\ta.ovpn\t") + kHexA;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const DWORD first = Start(L"--connect a", row.environment);
+        ASSERT_TRUE(WaitForEvent(first, startedA));
+        row.end(doubles.Quit());
+        EXPECT_EQ(0u, doubles.WaitForExit(first));
+        const std::vector<std::string> events = Events(first);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ("exit\t0", events.back());
+        ResetEvent(doubles.Quit());
+        const DWORD next = Start(L"--connect a");
+        EXPECT_TRUE(WaitForEvent(next, startedA)) << "the next instance is not a first one";
+        SetEvent(doubles.Quit());
+        EXPECT_EQ(0u, doubles.WaitForExit(next));
+        ResetEvent(doubles.Quit());
+    }
+}
+
+// The test itself as the running instance: holds the session and owns the window, and keeps
+// what later instances send it.
+class FakeRunningInstance {
+public:
+    struct Received {
+        ULONG_PTR code;
+        DWORD size;
+        std::vector<wchar_t> data;
+    };
+
+    FakeRunningInstance() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, kSemaphoreName))
+    {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, 0)) << "another instance holds the session";
+    }
+    ~FakeRunningInstance()
+    {
+        if (window_)
+            DestroyWindow(window_);
+        ReleaseSemaphore(semaphore_, 1, nullptr);
+        CloseHandle(semaphore_);
+    }
+    FakeRunningInstance(const FakeRunningInstance&) = delete;
+    FakeRunningInstance& operator=(const FakeRunningInstance&) = delete;
+
+    static HWND CreateWindowOfClass(void* owner)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kWindowClass;
+        RegisterClassW(&windowClass);
+        return CreateWindowExW(0, kWindowClass, kWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                               windowClass.hInstance, owner);
+    }
+
+    void Open() { window_ = CreateWindowOfClass(this); }
+
+    // Waits for the process while answering messages; its exit code.
+    std::optional<DWORD> Serve(HANDLE process, DWORD timeout = kWait)
+    {
+        const ULONGLONG deadline = GetTickCount64() + timeout;
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline)
+                return std::nullopt;
+            const DWORD woke =
+                MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+            if (woke == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                GetExitCodeProcess(process, &code);
+                return code;
+            }
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+    }
+
+    std::vector<Received> received;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        auto* self = reinterpret_cast<FakeRunningInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_COPYDATA && self) {
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            const auto* begin = static_cast<const wchar_t*>(data->lpData);
+            self->received.push_back({data->dwData, data->cbData,
+                                      begin ? std::vector<wchar_t>(begin, begin + data->cbData / sizeof(wchar_t))
+                                            : std::vector<wchar_t>{}});
+            return TRUE;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HANDLE semaphore_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(GuiDouble, LaterInstanceSendsOneMessageInTheGuisFormat)
+{
+    struct Row {
+        std::wstring arguments;
+        std::optional<ULONG_PTR> code;  // nothing: no message at all
+        std::wstring text;
+    };
+    const Row rows[] = {
+        {L"--connect cliente7", kConnect, L"cliente7"},
+        {L"--command connect cliente7.ovpn", kConnect, L"cliente7.ovpn"},
+        {L"--command reconnect \"perfil \u00e7\u00e3o \U0001F511\"", kReconnect, L"perfil \u00e7\u00e3o \U0001F511"},
+        {L"--command rescan", kRescan, L""},
+        {L"", std::nullopt, L""},
+    };
+    FakeRunningInstance running;
+    running.Open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Narrow(row.arguments));
+        running.received.clear();
+        const DWORD later = Start(row.arguments);
+        EXPECT_EQ(0u, running.Serve(doubles.Handle(later)));
+        if (!row.code) {
+            EXPECT_TRUE(running.received.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, running.received.size());
+        const FakeRunningInstance::Received& got = running.received.front();
+        EXPECT_EQ(*row.code, got.code);
+        // The text with its terminating zero, counted in the size.
+        std::vector<wchar_t> expected(row.text.begin(), row.text.end());
+        expected.push_back(L'\0');
+        EXPECT_EQ(expected.size() * sizeof(wchar_t), got.size);
+        EXPECT_EQ(expected, got.data);
+    }
+}
+
+// A window of the GUI's class on a thread that does not look at its messages until the end.
+class SilentWindow {
+public:
+    SilentWindow()
+    {
+        thread_ = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created_, kWait));
+    }
+    ~SilentWindow()
+    {
+        SetEvent(release_);
+        WaitForSingleObject(thread_, kWait);
+        CloseHandle(thread_);
+        CloseHandle(created_);
+        CloseHandle(release_);
+    }
+    SilentWindow(const SilentWindow&) = delete;
+    SilentWindow& operator=(const SilentWindow&) = delete;
+
+    HWND Window() const { return window_; }
+
+private:
+    static DWORD WINAPI Main(void* parameter)
+    {
+        auto* self = static_cast<SilentWindow*>(parameter);
+        self->window_ = FakeRunningInstance::CreateWindowOfClass(nullptr);
+        SetEvent(self->created_);
+        WaitForSingleObject(self->release_, 2 * kNoAnswerWait);
+        DestroyWindow(self->window_);
+        return 0;
+    }
+
+    HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE created_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+TEST_F(GuiDouble, LaterInstanceGivesUpOnAWindowThatDoesNotAnswer)
+{
+    FakeRunningInstance running;
+    SilentWindow silent;
+    ASSERT_NE(nullptr, silent.Window());
+    ExpectPassedOn(L"--connect a", 2, kNoAnswerWait);
+}
+
+}  // namespace
