@@ -66,6 +66,7 @@ target_link_options(openvpn_gui_double PRIVATE ${PRUMO_WIN32_LINK} -municode)
 
 add_executable(prumo_gui_double_tests tests/win32/gui_double_test.cpp)
 prumo_target(prumo_gui_double_tests)
+target_include_directories(prumo_gui_double_tests PRIVATE tests/driver)
 target_link_libraries(prumo_gui_double_tests PRIVATE gtest_main advapi32 user32 version)
 target_link_options(prumo_gui_double_tests PRIVATE -static)
 add_dependencies(prumo_gui_double_tests openvpn_gui_double)
