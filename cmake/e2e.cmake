@@ -4,13 +4,13 @@ add_executable(prumo_e2e_tests tests/e2e/e2e_test.cpp)
 prumo_target(prumo_e2e_tests)
 target_link_libraries(prumo_e2e_tests PRIVATE prumo_test_driver gtest_main shell32)
 target_link_options(prumo_e2e_tests PRIVATE -static)
-add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin)
+add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin openvpn_gui_double)
 
 add_test(NAME e2e COMMAND prumo_e2e_tests)
 # The tests take C:\Program Files\OpenVPN and the Run value of the prefix for their run.
 set_tests_properties(e2e PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
-    RESOURCE_LOCK prumo_default_installation
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+    RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
 
 add_executable(prumo_demo tests/e2e/demo.cpp)

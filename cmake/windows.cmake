@@ -6,6 +6,7 @@ add_library(prumo_win32 STATIC
     src/win32/files.cpp
     src/win32/launcher.cpp
     src/win32/message_boxes.cpp
+    src/win32/openvpn_gui.cpp
     src/win32/pause.cpp
     src/win32/program.cpp
     src/win32/registry.cpp
@@ -40,11 +41,12 @@ add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/real_
 prumo_target(prumo_win32_tests)
 target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver gtest_main)
 target_link_options(prumo_win32_tests PRIVATE -static)
-add_dependencies(prumo_win32_tests openvpn_gui_standin)
+add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double)
 add_test(NAME win32 COMMAND prumo_win32_tests)
 # The real saves write the prefix's Run value, which the end-to-end tests also own.
-set_tests_properties(win32 PROPERTIES ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>"
-                                      RESOURCE_LOCK prumo_default_installation)
+set_tests_properties(win32 PROPERTIES
+    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>"
+    RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session")
 
 # The command-line split against the system's CommandLineToArgvW.
 add_executable(prumo_command_line_tests tests/win32/command_line_test.cpp)

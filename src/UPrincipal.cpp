@@ -14,6 +14,7 @@
 #include "win32/bundle.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
+#include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
 #include "win32/system_dlls.h"
@@ -316,7 +317,8 @@ void TForm1::ShowError(const std::string& text) const
 
 void TForm1::FormCreate()
 {
-    DetectDefaultInstallation(state_, files_);
+    win32::Win32Registry registry;
+    DetectDefaultInstallation(state_, files_, registry);
     ShowState();
 }
 
@@ -378,9 +380,10 @@ void TForm1::SpeedButton2Click()
     win32::FolderBundle bundle(bundleFolder_);
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
+    win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     win32::Win32MessageBoxes messages(window_, title_);
-    Platform platform{files_, bundle, registry, launcher, pause, messages};
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages};
     try {
         if (Save(state_, platform) == SaveOutcome::Finished)
             DestroyWindow(window_);  // the setup is done: the application ends

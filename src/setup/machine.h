@@ -3,6 +3,7 @@
 // Paths and texts are UTF-8; error codes are the system's own (0 means success).
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,11 +113,42 @@ public:
                                       const std::string& data) = 0;
 };
 
+// How a program run to its end ended.
+struct RunResult {
+    enum class Status { Exited, TimedOut, NotStarted };
+    Status status = Status::NotStarted;
+    std::uint32_t exitCode = 0;
+    SystemError error;  // why it did not start
+};
+
 class Launcher {
 public:
     virtual ~Launcher() = default;
     // Starts the program with its default action, shown normally, not waited for.
     virtual SystemError Launch(const std::string& executable, const std::string& parameters) = 0;
+    // Runs the program ("<executable>" followed by the parameters) in the current folder and
+    // waits for it to end, at most `timeoutMs`; one that runs longer is ended.
+    virtual RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) = 0;
+};
+
+// A program's file version, major and minor.
+struct FileVersion {
+    unsigned major = 0;
+    unsigned minor = 0;
+
+    auto operator<=>(const FileVersion&) const = default;
+};
+
+// OpenVPN GUI as it runs in this log-on session, seen from outside.
+class GuiSession {
+public:
+    virtual ~GuiSession() = default;
+    // Whether an instance holds the session (its session semaphore exists).
+    virtual bool InstanceRunning() = 0;
+    // Whether the running instance is ready for commands (its window exists).
+    virtual bool InstanceReady() = 0;
+    // The version of the program file; nothing when it cannot be read.
+    virtual std::optional<FileVersion> VersionOf(const std::string& executable) = 0;
 };
 
 class Pause {
@@ -145,6 +177,7 @@ struct Platform {
     CredentialBundle& bundle;
     Registry& registry;
     Launcher& launcher;
+    GuiSession& gui;
     Pause& pause;
     MessageBoxes& messages;
 };

@@ -3,7 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "autostart.h"
 #include "errors.h"
+#include "handoff.h"
 #include "paths.h"
 #include "profile.h"
 #include "texts.h"
@@ -163,6 +165,28 @@ void ReplaceAll(std::vector<Staged>& staged)
         file.file->Commit();
 }
 
+[[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const std::string& name)
+{
+    const std::string reason = WithoutTrailingStops(failure.error.text);
+    if (failure.step == RegistryFailure::Step::CreateKey)
+        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
+    throw SetupError(texts::FailedToSetData(name, reason));
+}
+
+// Our Run value, and the same command for OpenVPN GUI's own values that would race it at
+// log-on.
+void WriteAutostart(const SetupState& state, bool server, Registry& registry)
+{
+    const std::string command = AutostartCommand(state.edCaminhoExe, server, state.s_idCliente);
+    if (const RegistryFailure failure = registry.SetString(Hive::CurrentUser, texts::kRunKey, texts::kRunValue, command))
+        ThrowRegistryFailure(failure, texts::kRunValue);
+    for (const std::string& name : CompetingRunValues(registry.ReadStrings(Hive::CurrentUser, texts::kRunKey),
+                                                      texts::kRunValue, state.edCaminhoExe)) {
+        if (const RegistryFailure failure = registry.SetString(Hive::CurrentUser, texts::kRunKey, name, command))
+            ThrowRegistryFailure(failure, name);
+    }
+}
+
 }  // namespace
 
 bool HoldsPemBlock(std::string_view bytes)
@@ -194,20 +218,20 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     ReplaceAll(staged);
 
     platform.pause.Sleep(kPauseBeforeAutostart);
+    WriteAutostart(state, role->server, platform.registry);
 
-    const RegistryFailure failure =
-        platform.registry.SetString(Hive::CurrentUser, texts::kRunKey, texts::kRunValue,
-                                    AutostartCommand(state.edCaminhoExe, role->server, state.s_idCliente));
-    const std::string reason = WithoutTrailingStops(failure.error.text);
-    switch (failure.step) {
-    case RegistryFailure::Step::None: break;
-    case RegistryFailure::Step::CreateKey: throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
-    case RegistryFailure::Step::SetValue: throw SetupError(texts::FailedToSetData(texts::kRunValue, reason));
+    const std::string profile = ProfileFileName(role->server, state.s_idCliente);
+    const HandOffResult handOff =
+        HandOver(state.edCaminhoExe, profile, platform.launcher, platform.gui, platform.pause);
+    switch (handOff.outcome) {
+    case HandOffResult::Outcome::Connected: break;
+    case HandOffResult::Outcome::NotTaken:
+        platform.messages.Show(MessageKind::Warning, texts::ProfileNotTaken(profile));
+        return SaveOutcome::NotConnected;
+    case HandOffResult::Outcome::LaunchFailed:
+        platform.messages.Show(MessageKind::Error, texts::CannotStartGui(WithoutTrailingStops(handOff.reason)));
+        return SaveOutcome::NotConnected;
     }
-
-    if (const SystemError error =
-            platform.launcher.Launch(state.edCaminhoExe, LaunchParameters(role->server, state.s_idCliente)))
-        throw SetupError(error.text);
 
     platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
     return SaveOutcome::Finished;

@@ -10,8 +10,10 @@
 namespace prumo {
 
 enum class SaveOutcome {
-    Stopped,   // a warning was shown; nothing was touched
-    Finished,  // everything is in place and confirmed: the application ends
+    Stopped,       // a warning was shown; nothing was touched
+    Finished,      // everything is in place and confirmed: the application ends
+    NotConnected,  // files and autostart are in place, but OpenVPN GUI did not start or did
+                   // not take the profile; the message saying so was shown
 };
 
 inline constexpr unsigned kPauseBeforeAutostart = 500;  // milliseconds

@@ -65,16 +65,34 @@ bool IsPlainPath(std::string_view path)
 
 }  // namespace
 
-void DetectDefaultInstallation(SetupState& state, FileSystem& files)
+std::vector<std::string> InstallationCandidates(Registry& registry)
+{
+    std::vector<std::string> roots;
+    for (const auto& [name, folder] : registry.ReadStrings(Hive::LocalMachine, texts::kInstallerKey)) {
+        std::string_view root = folder;
+        while (root.ends_with('\\'))
+            root.remove_suffix(1);
+        if (name.empty() && !root.empty())
+            roots.emplace_back(root);
+    }
+    roots.emplace_back(texts::kDefaultRoot);
+    return roots;
+}
+
+void DetectDefaultInstallation(SetupState& state, FileSystem& files, Registry& registry)
 {
     state.s_caminho_conf.clear();
     state.s_idCliente.clear();
-    if (!files.FileExists(texts::kDefaultExecutable))
+    for (const std::string& root : InstallationCandidates(registry)) {
+        const std::string executable = root + texts::kBinFolder + "\\" + texts::kExecutableName;
+        if (!files.FileExists(executable))
+            continue;
+        state.edCaminhoExe = executable;
+        state.browseEnabled = false;
+        state.s_caminho_conf = root;
+        state.rootDerivedFrom = executable;
         return;
-    state.edCaminhoExe = texts::kDefaultExecutable;
-    state.browseEnabled = false;
-    state.s_caminho_conf = texts::kDefaultRoot;
-    state.rootDerivedFrom = state.edCaminhoExe;
+    }
 }
 
 void ChooseRole(SetupState& state, std::optional<std::size_t> clicked)

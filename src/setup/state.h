@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "roles.h"
 
@@ -13,6 +14,7 @@ namespace prumo {
 
 class FileSystem;
 class MessageBoxes;
+class Registry;
 
 struct SetupState {
     // Contents of the window's edits.
@@ -36,8 +38,13 @@ struct SetupState {
     bool ServerChecked() const { return checked == kServerOption; }
 };
 
-// Run once when the window is created: picks up OpenVPN GUI at its default place.
-void DetectDefaultInstallation(SetupState& state, FileSystem& files);
+// Where OpenVPN may be installed, in the order they are tried: the folder the installer
+// recorded (HKLM\SOFTWARE\OpenVPN), then the default one.
+std::vector<std::string> InstallationCandidates(Registry& registry);
+
+// Run once when the window is created: picks up OpenVPN GUI where the installer put it, or
+// at its default place.
+void DetectDefaultInstallation(SetupState& state, FileSystem& files, Registry& registry);
 
 // Run on every click in the role group; `clicked` is the option clicked, or nothing for a
 // click on the group's own background.

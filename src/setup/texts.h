@@ -40,6 +40,25 @@ inline const std::string kBrowseFolder = std::string(kDefaultRoot) + kBinFolder;
 inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr char kRunValue[] = "OpenVPN";
 
+// Where the OpenVPN installer records its folder (HKEY_LOCAL_MACHINE, default value).
+inline constexpr char kInstallerKey[] = "SOFTWARE\\OpenVPN";
+
+// OpenVPN GUI did not take the saved profile, or could not be started.
+inline std::string ProfileNotTaken(std::string_view profile)
+{
+    const std::string name(profile);
+    return "O perfil " + name +
+           " e a inicialização automática foram gravados, mas o OpenVPN GUI em execução não aceitou o perfil.\n\n"
+           "Para conectar agora, clique com o botão direito no ícone do OpenVPN GUI na área de notificação e "
+           "escolha " + name.substr(0, name.rfind('.')) + " > Conectar (se o perfil não aparecer, saia do OpenVPN GUI e "
+           "abra-o de novo). Ele também conectará no próximo logon.";
+}
+inline std::string CannotStartGui(std::string_view reason)
+{
+    return "Não foi possível iniciar o OpenVPN GUI (" + std::string(reason) +
+           "). O perfil e a inicialização automática já foram gravados.";
+}
+
 // Failures while files and the registry are written; `reason` is the system's text
 // without its trailing full stops.
 inline std::string ResourceNotFound(int item) { return "Resource " + std::to_string(item) + " not found"; }

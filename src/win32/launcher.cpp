@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "handles.h"
 #include "system_dlls.h"
 #include "text.h"
 
@@ -35,6 +36,28 @@ SystemError Win32Launcher::Launch(const std::string& executable, const std::stri
     case SE_ERR_DLLNOTFOUND: return Error(ERROR_DLL_NOT_FOUND);
     default: return Error(static_cast<DWORD>(result));  // file or path not found, access denied, bad format
     }
+}
+
+RunResult Win32Launcher::Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs)
+{
+    const std::wstring program = Widen(executable);
+    std::wstring commandLine = L"\"" + program + L"\"" + Widen(parameters);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return {RunResult::Status::NotStarted, 0, LastError()};
+    const UniqueHandle process(started.hProcess);
+    CloseHandle(started.hThread);
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), ERROR_TIMEOUT);
+        return {RunResult::Status::TimedOut, 0, {}};
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.get(), &code))
+        return {RunResult::Status::NotStarted, 0, LastError()};
+    return {RunResult::Status::Exited, code, {}};
 }
 
 }  // namespace prumo::win32

@@ -1,4 +1,4 @@
-// Starting a program through the shell, as Explorer would.
+// Starting programs: through the shell, as Explorer would, or run to their end.
 #pragma once
 
 #include "setup/machine.h"
@@ -8,6 +8,7 @@ namespace prumo::win32 {
 class Win32Launcher : public Launcher {
 public:
     SystemError Launch(const std::string& executable, const std::string& parameters) override;
+    RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override;
 };
 
 }  // namespace prumo::win32

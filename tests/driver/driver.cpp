@@ -102,6 +102,20 @@ BoxIcon SignIn(const Image& picture)
 
 }  // namespace
 
+HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment)
+{
+    std::wstring line = commandLine;
+    std::vector<wchar_t> block = EnvironmentBlock(environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                        nullptr, &startup, &started))
+        return nullptr;
+    CloseHandle(started.hThread);
+    return started.hProcess;
+}
+
 HWND TopLevelWindow(DWORD process, const wchar_t* className)
 {
     struct Search {

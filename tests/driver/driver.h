@@ -43,6 +43,10 @@ struct StartOptions {
     std::vector<EnvironmentChange> environment;
 };
 
+// Starts a program from a whole command line, with the caller's environment and the
+// changes; returns its process handle, or null with the last error set.
+HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment = {});
+
 // Pixels of a screen area, top row first, each 0x00RRGGBB.
 struct Image {
     int width = 0;

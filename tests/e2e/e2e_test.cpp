@@ -201,13 +201,21 @@ protected:
         app_ = std::make_unique<PrumoApp>(StartOptions{
             HostPath("PRUMO_EXE"),
             work_.path(),
-            {{L"PRUMO_CREDENCIAIS", bundle}, {L"PRUMO_STANDIN_QUIET", L"1"}},
+            Environment(bundle),
         });
         ASSERT_TRUE(app_->Started()) << "CreateProcess failed: " << app_->StartError();
         ASSERT_TRUE(app_->WaitForWindow()) << "the window did not appear";
     }
 
     PrumoApp& app() { return *app_; }
+
+    // What Prumo runs with: the bundle, a quiet stand-in, and what a test adds.
+    std::vector<EnvironmentChange> Environment(const std::wstring& bundle) const
+    {
+        std::vector<EnvironmentChange> environment{{L"PRUMO_CREDENCIAIS", bundle}, {L"PRUMO_STANDIN_QUIET", L"1"}};
+        environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+        return environment;
+    }
 
     // Clicks Salvar and reads the box it opens.
     MessageBoxView SaveAndReadBox()
@@ -246,6 +254,7 @@ protected:
     ScratchFolder work_;
     Bundle emptyBundle_;
     std::unique_ptr<PrumoApp> app_;
+    std::vector<EnvironmentChange> extraEnvironment_;
 };
 
 TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
@@ -845,6 +854,238 @@ TEST_F(E2e, ScreenshotsShowTheAddressFieldOnlyForAClient)
         EXPECT_TRUE(server.SaveBmp(folder + L"\\servidor.bmp"));
         EXPECT_TRUE(client.SaveBmp(folder + L"\\cliente.bmp"));
     }
+}
+
+// The OpenVPN GUI double at the default place, in place of the stand-in: it keeps the real
+// program's single-instance rules and records each profile it starts, with the bytes it read.
+class HandOff : public E2e {
+protected:
+    static constexpr wchar_t kQuitEvent[] = L"Local\\PrumoGuiDoubleQuit";
+    static constexpr wchar_t kSemaphore[] = L"Local\\OpenVPN GUI";
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(E2e::SetUp());
+        ASSERT_FALSE(HostPath("PRUMO_GUI_DOUBLE").empty()) << "PRUMO_GUI_DOUBLE names the OpenVPN GUI double";
+        ASSERT_TRUE(InstallDefault(HostPath("PRUMO_GUI_DOUBLE"), "Made by Prumo's end-to-end tests.\r\n"));
+        quit_ = CreateEventW(nullptr, TRUE, FALSE, kQuitEvent);
+        ASSERT_TRUE(quit_);
+        ResetEvent(quit_);
+        extraEnvironment_ = DoubleEnvironment(L"300");
+    }
+
+    void TearDown() override
+    {
+        EndDoubles();
+        CloseHandle(quit_);
+        DeleteUserValue(kRunKey, L"OpenVPN-GUI");
+    }
+
+    std::vector<EnvironmentChange> DoubleEnvironment(const std::wstring& readyMs) const
+    {
+        return {{L"PRUMO_GUI_LOG", log_}, {L"PRUMO_GUI_READY_MS", readyMs}};
+    }
+
+    // Ends every double and waits until the session is free again.
+    void EndDoubles()
+    {
+        SetEvent(quit_);
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                HANDLE semaphore = OpenSemaphoreW(SYNCHRONIZE, FALSE, kSemaphore);
+                if (semaphore)
+                    CloseHandle(semaphore);
+                return semaphore == nullptr;
+            },
+            15s))
+            << "a double kept the session";
+        ResetEvent(quit_);
+    }
+
+    // A first instance started by the test, as the log-on would start it; waits until ready.
+    void StartRunningGui(const std::wstring& readyMs = L"300", bool waitReady = true)
+    {
+        const std::size_t before = Events().size();
+        HANDLE process = StartProcess(L"\"" + kExecutable + L"\"", DoubleEnvironment(readyMs));
+        ASSERT_TRUE(process) << GetLastError();
+        CloseHandle(process);
+        if (waitReady) {
+            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "ready", ""); }, 15s)) << "the GUI never got ready";
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "instance", ""); }, 15s));
+        }
+    }
+
+    struct Event {
+        std::string kind, name, detail;
+    };
+    // The double's log: one event a line, "<ms> TAB <pid> TAB <event> TAB <detail>...".
+    std::vector<Event> Events() const
+    {
+        std::vector<Event> events;
+        const std::string log = ReadWhole(log_);
+        if (log == "<missing>")
+            return events;
+        std::size_t start = 0;
+        for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::vector<std::string> fields;
+            const std::string line = log.substr(start, end - start);
+            for (std::size_t from = 0;;) {
+                const std::size_t tab = line.find('\t', from);
+                fields.push_back(line.substr(from, tab - from));
+                if (tab == std::string::npos)
+                    break;
+                from = tab + 1;
+            }
+            fields.resize(5);
+            events.push_back({fields[2], fields[3], fields[4]});
+        }
+        return events;
+    }
+    static bool Has(const std::vector<Event>& events, std::size_t from, const std::string& kind,
+                    const std::string& name)
+    {
+        for (std::size_t i = from; i < events.size(); ++i) {
+            if (events[i].kind == kind && (name.empty() || events[i].name == name))
+                return true;
+        }
+        return false;
+    }
+    static std::string FromHex(const std::string& hex)
+    {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    // The bytes of the profile as the double last read them when it started it, or nothing.
+    std::optional<std::string> StartedWith(const std::string& profile, std::size_t from = 0) const
+    {
+        std::optional<std::string> bytes;
+        const std::vector<Event> events = Events();
+        for (std::size_t i = from; i < events.size(); ++i) {
+            if ((events[i].kind == "started" || events[i].kind == "restarted") && events[i].name == profile)
+                bytes = FromHex(events[i].detail);
+        }
+        return bytes;
+    }
+
+    // Saves client 1 with the address through the window; returns the box it ends with.
+    MessageBoxView SaveClient1(const Bundle& bundle, const std::wstring& address)
+    {
+        Start(bundle.path());
+        app().Click("rbC1");
+        app().SetText("edIP", address);
+        return SaveAndReadBox();
+    }
+
+    std::wstring log_ = work_ / L"gui-double.log";
+    HANDLE quit_ = nullptr;
+};
+
+TEST_F(HandOff, WithNoGuiRunningItIsStartedWithTheProfile)
+{
+    const auto bundle = Bundle::Complete();
+    const MessageBoxView box = SaveClient1(*bundle, L"10.8.0.1");
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+    EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente1.ovpn").has_value(); }, 15s)) << "cliente1 never started";
+    EXPECT_NE(std::string::npos, StartedWith("cliente1.ovpn").value_or("").find("remote 10.8.0.1 8899\r\n"));
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    ExpectClosedCleanly();
+}
+
+// OpenVPN GUI already running (started at log-on by its installer's Run value) knows only
+// the profiles it found at its start: it is told to rescan and to connect the new one.
+TEST_F(HandOff, ARunningGuiTakesTheNewProfile)
+{
+    ASSERT_TRUE(WriteWhole(kConfig + L"\\a.ovpn", "remote a.example 1194\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartRunningGui());
+    const auto bundle = Bundle::Complete();
+    const MessageBoxView box = SaveClient1(*bundle, L"10.8.0.1");
+    EXPECT_EQ(prumo::win32::Narrow(kConfirmation), prumo::win32::Narrow(box.caption));
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+    // The box comes once the running instance took the profile.
+    EXPECT_NE(std::string::npos, StartedWith("cliente1.ovpn").value_or("").find("remote 10.8.0.1 8899\r\n"));
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    ExpectClosedCleanly();
+}
+
+// A profile the running instance has already started is restarted on the new file.
+TEST_F(HandOff, ASecondSaveRestartsTheProfileOnItsNewFile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRunningGui());
+    const auto bundle = Bundle::Complete();
+    for (const std::wstring address : {L"10.8.0.1", L"10.9.9.9"}) {
+        SCOPED_TRACE(prumo::win32::Narrow(address));
+        const std::size_t before = Events().size();
+        const MessageBoxView box = SaveClient1(*bundle, address);
+        EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+        const std::string remote = "remote " + prumo::win32::Narrow(address) + " 8899\r\n";
+        EXPECT_NE(std::string::npos, StartedWith("cliente1.ovpn", before).value_or("").find(remote));
+        ASSERT_TRUE(app().CloseMessageBox(box));
+        ExpectClosedCleanly();
+    }
+    EXPECT_TRUE(Has(Events(), 0, "restarted", "cliente1.ovpn"));
+}
+
+// An instance that holds the session but never gets ready: the user is told the profile
+// was written but not taken, within the bound, and no success is claimed.
+TEST_F(HandOff, AGuiThatNeverGetsReadyIsReportedNotClaimedAsSuccess)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRunningGui(L"never", false));
+    const auto bundle = Bundle::Complete();
+    Start(bundle->path());
+    app().Click("rbC1");
+    app().SetText("edIP", L"10.8.0.1");
+    app().PostClick("SpeedButton2");
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<MessageBoxView> box = app().WaitForMessageBox(30s);
+    ASSERT_TRUE(box);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
+    EXPECT_EQ(prumo::win32::Narrow(kAttention), prumo::win32::Narrow(box->caption));
+    EXPECT_NE(std::wstring::npos, box->text.find(L"cliente1.ovpn")) << prumo::win32::Narrow(box->text);
+    EXPECT_EQ(std::wstring::npos, box->text.find(kSaved));
+    ASSERT_TRUE(app().CloseMessageBox(*box));
+    // The files and the log-on start are in place; the window stays for the user.
+    EXPECT_TRUE(ConfigNames().count(L"cliente1.ovpn"));
+    EXPECT_TRUE(RunValue());
+    EXPECT_FALSE(app().WaitForExit(500ms));
+    app().Close();
+    ExpectClosedCleanly();
+}
+
+// At log-on both Run values start OpenVPN GUI at once: the installer's and ours. Whichever
+// instance takes the session, the profile connects: the save gave both the same command.
+TEST_F(HandOff, AtLogOnTheProfileConnectsWhicheverInstanceWins)
+{
+    ASSERT_TRUE(WriteUserString(kRunKey, L"OpenVPN-GUI", L"\"" + kExecutable + L"\""));
+    const auto bundle = Bundle::Complete();
+    const MessageBoxView box = SaveClient1(*bundle, L"10.8.0.1");
+    EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    ExpectClosedCleanly();
+    const std::vector<std::wstring> commands{ReadUserString(kRunKey, L"OpenVPN-GUI").value_or(L""),
+                                             RunValue().value_or(L"")};
+    EXPECT_EQ(commands[0], commands[1]);
+
+    constexpr int kTrials = 10;
+    int connected = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        EndDoubles();
+        const std::size_t before = Events().size();
+        std::vector<HANDLE> started;
+        for (const std::wstring& command : commands) {
+            started.push_back(StartProcess(command, DoubleEnvironment(L"300")));
+            EXPECT_TRUE(started.back()) << prumo::win32::Narrow(command) << ": error " << GetLastError();
+        }
+        for (HANDLE process : started) {
+            if (process)
+                CloseHandle(process);
+        }
+        if (WaitUntil([&] { return StartedWith("cliente1.ovpn", before).has_value(); }, 10s))
+            ++connected;
+    }
+    EXPECT_EQ(kTrials, connected);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "win32/bundle.h"
 #include "win32/files.h"
 #include "win32/launcher.h"
+#include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
 #include "win32/text.h"
@@ -53,9 +54,10 @@ int wmain(int argc, wchar_t** argv)
     win32::FolderBundle bundle(win32::BundleFolder());
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
+    win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     Console console;
-    Platform platform{files, bundle, registry, launcher, pause, console};
+    Platform platform{files, bundle, registry, launcher, gui, pause, console};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 // In-memory stand-ins for the machine, recording what the setup logic does to it.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class FakeMachine : public FileSystem,
                     public CredentialBundle,
                     public Registry,
                     public Launcher,
+                    public GuiSession,
                     public Pause,
                     public MessageBoxes {
 public:
@@ -53,7 +55,15 @@ public:
 
     std::optional<Fault> fault;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this}; }
+    // OpenVPN GUI in the session: none by default. An instance that is running becomes ready
+    // after `readyAfter` looks at its window (0: ready already; -1: never).
+    bool guiRunning = false;
+    int readyAfter = 0;
+    std::optional<FileVersion> guiVersion = FileVersion{11, 64};
+    // How the commands run to their end exit, in turn; once used up, each exits 0.
+    std::deque<RunResult> runs;
+
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this}; }
 
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -151,11 +161,34 @@ public:
 
     SystemError Launch(const std::string& executable, const std::string& parameters) override
     {
-        if (SystemError error = Happen("launch"))
-            return error;
+        const SystemError error = Happen("launch");
         journal.back() = "launch " + executable + "|" + parameters;
-        return {};
+        return error;
     }
+
+    RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override
+    {
+        journal.push_back("run " + executable + "|" + parameters + " (" + std::to_string(timeoutMs) + " ms)");
+        if (runs.empty())
+            return {RunResult::Status::Exited, 0, {}};
+        const RunResult result = runs.front();
+        runs.pop_front();
+        return result;
+    }
+
+    bool InstanceRunning() override { return guiRunning; }
+
+    bool InstanceReady() override
+    {
+        if (!guiRunning || readyAfter < 0)
+            return false;
+        if (readyAfter == 0)
+            return true;
+        --readyAfter;
+        return false;
+    }
+
+    std::optional<FileVersion> VersionOf(const std::string&) override { return guiVersion; }
 
     void Sleep(unsigned milliseconds) override { journal.push_back("sleep " + std::to_string(milliseconds)); }
 

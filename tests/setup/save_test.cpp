@@ -8,6 +8,7 @@
 #include "setup/errors.h"
 #include "setup/profile.h"
 #include "setup/save.h"
+#include "setup/texts.h"
 
 namespace prumo {
 namespace {
@@ -263,8 +264,8 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesTheSetWhole)
         for (const auto& [path, bytes] : wholeNew)
             EXPECT_EQ(bytes, machine.files[path]) << path;
     }
-    const bool launched = !machine.journal.empty() && machine.journal.back().starts_with("launch");
-    EXPECT_EQ(c.fault.operation == "launch", launched);
+    for (const std::string& entry : machine.journal)
+        EXPECT_FALSE(entry.starts_with("launch") || entry.starts_with("run")) << entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,10 +294,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied",
                     After::AllNew},
         FailureCase{"RunValueNotSet", {"registry value", {1009, "The configuration registry database is corrupt."}},
-                    "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt", After::AllNew},
-        FailureCase{"LaunchFails", {"launch", {2, "The system cannot find the file specified."}},
-                    "The system cannot find the file specified.", After::AllNew}),
+                    "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt", After::AllNew}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// When OpenVPN GUI cannot be started, or a running one does not take the profile, the user
+// is told so in place of the confirmation: the files and the log-on start stay.
+TEST_F(SaveFixture, OpenVpnGuiNotTakingTheProfileIsToldAndTheSetupStays)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(testing::FakeMachine&);
+        MessageKind kind;
+        std::string text;
+    } cases[] = {
+        {"launch fails", [](testing::FakeMachine& m) { m.fault = testing::Fault{"launch", {3, "The system cannot find the path specified."}}; },
+         MessageKind::Error,
+         "Não foi possível iniciar o OpenVPN GUI (The system cannot find the path specified). O perfil e a "
+         "inicialização automática já foram gravados."},
+        {"running instance never ready",
+         [](testing::FakeMachine& m) {
+             m.guiRunning = true;
+             m.readyAfter = -1;
+         },
+         MessageKind::Warning, texts::ProfileNotTaken("cliente4.ovpn")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine = testing::FakeMachine{};
+        state = SetupState{};
+        SetUp();
+        c.arrange(machine);
+        ChooseRole(state, kCliente4);
+        Platform p = platform();
+        EXPECT_EQ(SaveOutcome::NotConnected, Save(state, p));
+        ASSERT_EQ(1u, machine.shown.size());
+        EXPECT_EQ(c.kind, machine.shown[0].kind);
+        EXPECT_EQ(c.text, machine.shown[0].text);
+        EXPECT_EQ(kNewProfile, machine.files[kProfile]);
+        EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
+                  machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
+    }
+}
+
+TEST(ProfileNotTaken, SaysWhatIsDoneAndHowToConnectByHand)
+{
+    const std::string text = texts::ProfileNotTaken("cliente7.ovpn");
+    EXPECT_NE(std::string::npos, text.find("O perfil cliente7.ovpn e a inicialização automática foram gravados"));
+    EXPECT_NE(std::string::npos, text.find("cliente7 > Conectar"));
+}
+
+// OpenVPN GUI's own Run value (no arguments, as its installer writes it) would race ours at
+// log-on: the save gives it our command. Values of other programs are left alone.
+TEST_F(SaveFixture, TheInstallersRunValueGetsTheSameCommand)
+{
+    const std::string run = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+    machine.registry[run + "OpenVPN-GUI"] = "\"" + kExe + "\"";
+    machine.registry[run + "Other"] = "C:\\Tools\\other.exe --connect cliente4.ovpn";
+    ChooseRole(state, kCliente4);
+    Platform p = platform();
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+    EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn", machine.registry[run + "OpenVPN-GUI"]);
+    EXPECT_EQ("C:\\Tools\\other.exe --connect cliente4.ovpn", machine.registry[run + "Other"]);
+}
 
 TEST_F(SaveFixture, TheSetIsReplacedInOrderAndPutBackInReverse)
 {
@@ -383,7 +442,7 @@ TEST_P(TypedPathTest, TheFilesGoToTheInstallationTheFieldNames)
         machine.items[item] = Item(item);
 
     SetupState state;
-    DetectDefaultInstallation(state, machine);
+    DetectDefaultInstallation(state, machine, machine);
     if (!c.browsed.empty())
         ChooseExecutable(state, c.browsed, machine);
     if (!c.typed.empty())

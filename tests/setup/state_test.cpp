@@ -18,7 +18,7 @@ TEST(DetectDefaultInstallation, FillsThePathAndRootAndDisablesBrowsing)
     machine.files["C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe"] = "";
     SetupState state;
     state.s_idCliente = "cliente2";
-    DetectDefaultInstallation(state, machine);
+    DetectDefaultInstallation(state, machine, machine);
     EXPECT_EQ("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe", state.edCaminhoExe);
     EXPECT_EQ("C:\\Program Files\\OpenVPN", state.s_caminho_conf);
     EXPECT_EQ("", state.s_idCliente);
@@ -30,7 +30,7 @@ TEST(DetectDefaultInstallation, WithoutOpenVpnGuiLeavesThePathEmptyAndBrowsingOn
     testing::FakeMachine machine;
     SetupState state;
     state.s_caminho_conf = "D:\\old";
-    DetectDefaultInstallation(state, machine);
+    DetectDefaultInstallation(state, machine, machine);
     EXPECT_EQ("", state.edCaminhoExe);
     EXPECT_EQ("", state.s_caminho_conf);
     EXPECT_TRUE(state.browseEnabled);

@@ -19,6 +19,7 @@
 #include "win32/handles.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
+#include "win32/openvpn_gui.h"
 #include "win32/program.h"
 #include "win32/registry.h"
 #include "win32/text.h"
@@ -467,6 +468,62 @@ TEST(Launcher, StartsTheProgramWithItsParametersInTheCurrentFolder)
     const std::string record = installation.FirstLaunch();
     EXPECT_NE(std::string::npos, record.find(" --connect server.ovpn\t")) << record;
     EXPECT_TRUE(record.ends_with("\t" + Narrow(folder.path()) + "\n")) << record;
+}
+
+// The OpenVPN GUI double built beside these tests (it keeps the real program's session
+// names, its exit codes and its version resource, 11.64).
+std::wstring GuiDouble()
+{
+    const char* path = std::getenv("PRUMO_GUI_DOUBLE");
+    EXPECT_TRUE(path) << "PRUMO_GUI_DOUBLE names the OpenVPN GUI double";
+    return path ? prumo::testing::FromHostPath(path) : std::wstring();
+}
+
+TEST(Launcher, RunsAProgramToItsEndAndReadsItsExitCode)
+{
+    Win32Launcher launcher;
+    // With no instance in the session, a command is refused with exit code 1.
+    const RunResult refused = launcher.Run(Narrow(GuiDouble()), " --command rescan", 30000);
+    EXPECT_EQ(RunResult::Status::Exited, refused.status);
+    EXPECT_EQ(1u, refused.exitCode);
+
+    ScratchFolder scratch;
+    const RunResult missing = launcher.Run(Narrow(scratch / L"openvpn-gui.exe"), " --command rescan", 1000);
+    EXPECT_EQ(RunResult::Status::NotStarted, missing.status);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, missing.error.code);
+}
+
+TEST(GuiSession, SeesTheSessionsInstanceAndWhenItIsReady)
+{
+    Win32GuiSession gui;
+    EXPECT_FALSE(gui.InstanceRunning());
+    EXPECT_FALSE(gui.InstanceReady());
+    HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, kGuiSemaphore);
+    ASSERT_TRUE(semaphore);
+    EXPECT_TRUE(gui.InstanceRunning());
+    EXPECT_FALSE(gui.InstanceReady());
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kGuiWindowClass;
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(kGuiWindowClass, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(gui.InstanceReady());
+    DestroyWindow(window);
+    CloseHandle(semaphore);
+    EXPECT_FALSE(gui.InstanceRunning());
+}
+
+TEST(GuiSession, ReadsTheProgramsFileVersion)
+{
+    Win32GuiSession gui;
+    EXPECT_EQ((FileVersion{11, 64}), gui.VersionOf(Narrow(GuiDouble())));
+    Installation installation;  // the stand-in carries no version resource
+    EXPECT_FALSE(gui.VersionOf(Narrow(installation.exe)).has_value());
+    EXPECT_FALSE(gui.VersionOf(Narrow(installation.root / L"absent.exe")).has_value());
 }
 
 TEST(Launcher, ReportsAProgramThatIsNotThere)

@@ -16,6 +16,7 @@
 #include "win32/bundle.h"
 #include "win32/files.h"
 #include "win32/launcher.h"
+#include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
 #include "win32/text.h"
@@ -37,12 +38,13 @@ struct RealSave : ::testing::Test {
     FolderBundle bundle{bundleFolder.path()};
     Win32Registry registry;
     Win32Launcher launcher;
+    Win32GuiSession gui;
     Win32Pause pause;
     struct Recorder : MessageBoxes {
         std::vector<std::string> shown;
         void Show(MessageKind, const std::string& text) override { shown.push_back(text); }
     } messages;
-    Platform platform{files, bundle, registry, launcher, pause, messages};
+    Platform platform{files, bundle, registry, launcher, gui, pause, messages};
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();

@@ -1,0 +1,79 @@
+#include "autostart.h"
+
+#include <optional>
+
+#include "profile.h"
+#include "roles.h"
+
+namespace prumo {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+
+// What follows the executable in a command, or nothing when the command starts another program.
+std::optional<std::string_view> ArgumentsAfter(std::string_view command, std::string_view executable)
+{
+    command = TrimBlanks(command);
+    if (command.starts_with('"')) {
+        const std::size_t close = command.find('"', 1);
+        if (close == std::string_view::npos || !SameIgnoringCase(command.substr(1, close - 1), executable))
+            return std::nullopt;
+        return command.substr(close + 1);
+    }
+    if (command.size() < executable.size() || !SameIgnoringCase(command.substr(0, executable.size()), executable))
+        return std::nullopt;
+    const std::string_view rest = command.substr(executable.size());
+    if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t')
+        return std::nullopt;  // a longer file name
+    return rest;
+}
+
+bool IsOwnProfile(std::string_view name)
+{
+    for (const RoleOption& option : kRoleOptions) {
+        const bool server = option.tag == 0;
+        if (SameIgnoringCase(name, ProfileFileName(server, AsciiLower(option.caption))))
+            return true;
+    }
+    return false;
+}
+
+// Nothing, or "--connect" and one of this tool's profiles.
+bool StartsNothingElse(std::string_view arguments)
+{
+    arguments = TrimBlanks(arguments);
+    if (arguments.empty())
+        return true;
+    constexpr std::string_view kConnect = "--connect";
+    if (!arguments.starts_with(kConnect))
+        return false;
+    const std::string_view profile = arguments.substr(kConnect.size());
+    return !profile.empty() && (profile.front() == ' ' || profile.front() == '\t') && IsOwnProfile(TrimBlanks(profile));
+}
+
+}  // namespace
+
+std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view ownName, std::string_view executable)
+{
+    std::vector<std::string> competing;
+    for (const auto& [name, command] : values) {
+        if (SameIgnoringCase(name, ownName))
+            continue;
+        const std::optional<std::string_view> arguments = ArgumentsAfter(command, executable);
+        if (arguments && StartsNothingElse(*arguments))
+            competing.push_back(name);
+    }
+    return competing;
+}
+
+}  // namespace prumo

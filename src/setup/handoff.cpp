@@ -1,0 +1,62 @@
+#include "handoff.h"
+
+
+
+namespace prumo {
+namespace {
+
+HandOffResult Launched(const SystemError& error)
+{
+    if (error)
+        return {HandOffResult::Outcome::LaunchFailed, error.text};
+    return {};
+}
+
+// Runs one command of a later instance; "not ready" is asked again for a while, as the
+// running instance may still be starting.
+bool Command(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause)
+{
+    for (unsigned waited = 0;; waited += kPollMs) {
+        const RunResult result = launcher.Run(executable, parameters, kCommandWaitMs);
+        if (result.status != RunResult::Status::Exited)
+            return false;
+        if (result.exitCode == kGuiDelivered)
+            return true;
+        if (result.exitCode != kGuiNotReady || waited >= kNotReadyRetryMs)
+            return false;
+        pause.Sleep(kPollMs);
+    }
+}
+
+}  // namespace
+
+HandOffResult HandOver(const std::string& executable, const std::string& profile, Launcher& launcher,
+                       GuiSession& gui, Pause& pause)
+{
+    const std::string connect = " --connect " + profile;
+    bool ready = gui.InstanceReady();
+    if (!ready && gui.InstanceRunning()) {
+        // An instance is starting (at log-on, say): its window comes within seconds.
+        for (unsigned waited = 0; !ready && waited < kReadyWaitMs; waited += kPollMs) {
+            pause.Sleep(kPollMs);
+            ready = gui.InstanceReady();
+        }
+        if (!ready)
+            return {HandOffResult::Outcome::NotTaken, {}};
+    }
+    if (!ready)
+        return Launched(launcher.Launch(executable, connect));
+
+    const std::optional<FileVersion> version = gui.VersionOf(executable);
+    if (version && *version < kFirstWithRescan)
+        return Launched(launcher.Launch(executable, connect));
+
+    // A running instance ignores a profile it has not scanned, and a connect of one it has
+    // started: it rescans first, then reconnects, which starts the profile or restarts it.
+    if (!Command(executable, " --command rescan", launcher, pause) ||
+        !Command(executable, " --command reconnect " + profile, launcher, pause))
+        return {HandOffResult::Outcome::NotTaken, {}};
+    return {};
+}
+
+}  // namespace prumo

@@ -1,0 +1,41 @@
+// Handing the saved profile to OpenVPN GUI: starting it with the profile, or, when it is
+// already running, making the running instance find the profile and (re)connect it.
+#pragma once
+
+#include <string>
+
+#include "machine.h"
+
+namespace prumo {
+
+// How long the hand-off waits, at most.
+inline constexpr unsigned kReadyWaitMs = 10000;    // for a starting instance's window
+inline constexpr unsigned kCommandWaitMs = 35000;  // for one command (OpenVPN GUI gives up after 30 s)
+inline constexpr unsigned kNotReadyRetryMs = 5000;  // for a command answered "not ready"
+inline constexpr unsigned kPollMs = 100;
+
+// The oldest OpenVPN GUI that takes --command rescan; an older one answers an unknown
+// command with a modal box.
+inline constexpr FileVersion kFirstWithRescan{11, 15};
+
+// What a later instance's exit code says.
+enum GuiExitCode : std::uint32_t { kGuiDelivered = 0, kGuiFailed = 1, kGuiNoAnswer = 2, kGuiNotReady = 3 };
+
+struct HandOffResult {
+    enum class Outcome {
+        Connected,     // started with the profile, or the running instance took it
+        NotTaken,      // an instance is running but did not take the profile
+        LaunchFailed,  // OpenVPN GUI could not be started
+    };
+    Outcome outcome = Outcome::Connected;
+    std::string reason;  // the system's text, when the launch failed
+};
+
+// Gives `profile` ("cliente3.ovpn") to the OpenVPN GUI at `executable`. With no instance
+// running in this session it is started with " --connect <profile>". A running instance
+// is told to rescan its folders and to reconnect the profile (which starts it, or restarts
+// it on the new file); one older than 11.15 only gets --connect, as it knows no commands.
+HandOffResult HandOver(const std::string& executable, const std::string& profile, Launcher& launcher,
+                       GuiSession& gui, Pause& pause);
+
+}  // namespace prumo

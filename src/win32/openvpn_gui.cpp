@@ -1,0 +1,50 @@
+#include "openvpn_gui.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "handles.h"
+#include "system_dlls.h"
+#include "text.h"
+
+namespace prumo::win32 {
+
+bool Win32GuiSession::InstanceRunning()
+{
+    // The first instance of a session creates the semaphore and holds it while it runs.
+    const UniqueHandle semaphore(OpenSemaphoreW(SYNCHRONIZE, FALSE, kGuiSemaphore));
+    return semaphore != nullptr;
+}
+
+bool Win32GuiSession::InstanceReady() { return FindWindowW(kGuiWindowClass, nullptr) != nullptr; }
+
+std::optional<FileVersion> Win32GuiSession::VersionOf(const std::string& executable)
+{
+    // version.dll is needed by this one question: loaded from System32 when it is asked.
+    using SizeFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    using InfoFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+    const auto size = SystemFunction<SizeFunction>(L"version.dll", "GetFileVersionInfoSizeW");
+    const auto info = SystemFunction<InfoFunction>(L"version.dll", "GetFileVersionInfoW");
+    const auto query = SystemFunction<QueryFunction>(L"version.dll", "VerQueryValueW");
+    if (!size || !info || !query)
+        return std::nullopt;
+
+    const std::wstring path = Widen(executable);
+    DWORD ignored = 0;
+    const DWORD bytes = size(path.c_str(), &ignored);
+    if (bytes == 0)
+        return std::nullopt;
+    std::vector<BYTE> block(bytes);
+    if (!info(path.c_str(), 0, bytes, block.data()))
+        return std::nullopt;
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!query(block.data(), L"\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return std::nullopt;
+    const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return FileVersion{HIWORD(version->dwFileVersionMS), LOWORD(version->dwFileVersionMS)};
+}
+
+}  // namespace prumo::win32

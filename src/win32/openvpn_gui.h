@@ -1,0 +1,19 @@
+// OpenVPN GUI in this log-on session, seen from outside: its session semaphore, its hidden
+// window, and the version of its program file.
+#pragma once
+
+#include "setup/machine.h"
+
+namespace prumo::win32 {
+
+inline constexpr wchar_t kGuiSemaphore[] = L"Local\\OpenVPN GUI";
+inline constexpr wchar_t kGuiWindowClass[] = L"OpenVPN-GUI";
+
+class Win32GuiSession : public GuiSession {
+public:
+    bool InstanceRunning() override;
+    bool InstanceReady() override;
+    std::optional<FileVersion> VersionOf(const std::string& executable) override;
+};
+
+}  // namespace prumo::win32
