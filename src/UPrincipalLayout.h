@@ -36,6 +36,9 @@ struct Control {
 inline constexpr int kClientWidth = 542;
 inline constexpr int kClientHeight = 300;
 inline constexpr std::string_view kCaption = "Configuração do OpenVPN Q&J";
+// The form's own icon, as the title bar and the task switcher show it.
+inline constexpr int kIconWidth = 48;
+inline constexpr int kIconHeight = 46;
 
 // First control identifier; a control's identifier is this plus its index in the table.
 inline constexpr int kFirstId = 100;
