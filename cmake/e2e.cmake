@@ -13,6 +13,30 @@ set_tests_properties(e2e PROPERTIES
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
 
+# The window at 150 and 200 %: the layout tests, the DPI change and, at 150 %, a save and the
+# screenshots, each in a Wine prefix of its own set to that DPI (the others' stays at 96).
+# Setting a prefix's DPI restarts its Wine server, hence a step of its own before the tests.
+foreach(dpi 144 192)
+    set(prefix ${CMAKE_SOURCE_DIR}/build/wineprefix-dpi${dpi})
+    set(filter "E2e.TheWindowIsLaidOutAtTheScreensDpiAndCentred:E2e.ADpiChangeLaysTheFormOutAnew")
+    if(dpi EQUAL 144)
+        string(APPEND filter ":E2e.ASaveWritesTheRoleFilesRegistersAndStartsOpenVpnGuiThenEnds"
+                             ":E2e.ScreenshotsShowTheAddressFieldOnlyForAClient")
+    endif()
+    add_test(NAME e2e_dpi${dpi}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix-dpi ${dpi})
+    set_tests_properties(e2e_dpi${dpi}_prefix PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${prefix}"
+        FIXTURES_SETUP wineprefix_dpi${dpi}
+        RESOURCE_LOCK prumo_default_installation
+        TIMEOUT 300)
+    add_test(NAME e2e_dpi${dpi} COMMAND prumo_e2e_tests --gtest_filter=${filter})
+    set_tests_properties(e2e_dpi${dpi} PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
+        FIXTURES_REQUIRED wineprefix_dpi${dpi}
+        RESOURCE_LOCK prumo_default_installation
+        TIMEOUT 300)
+endforeach()
+
 add_executable(prumo_demo tests/e2e/demo.cpp)
 set_target_properties(prumo_demo PROPERTIES OUTPUT_NAME prumo-demo)
 prumo_target(prumo_demo)

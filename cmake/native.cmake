@@ -4,6 +4,7 @@ find_package(GTest REQUIRED)
 add_executable(prumo_setup_tests
     tests/setup/command_line_test.cpp
     tests/setup/handoff_test.cpp
+    tests/setup/layout_scale_test.cpp
     tests/setup/palette_test.cpp
     tests/setup/paths_test.cpp
     tests/setup/profile_test.cpp

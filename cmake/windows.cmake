@@ -3,6 +3,7 @@ set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 
 add_library(prumo_win32 STATIC
     src/win32/bundle.cpp
+    src/win32/dpi.cpp
     src/win32/files.cpp
     src/win32/launcher.cpp
     src/win32/message_boxes.cpp
@@ -15,7 +16,7 @@ add_library(prumo_win32 STATIC
 )
 target_include_directories(prumo_win32 PUBLIC src)
 prumo_target(prumo_win32)
-target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 user32)
+target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -93,8 +94,10 @@ prumo_target(Prumo)
 target_include_directories(Prumo PRIVATE src ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
 target_link_libraries(Prumo PRIVATE prumo_window)
 target_link_options(Prumo PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
+file(GLOB PRUMO_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.ico
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.bmp)
 set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS
-    "${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest;${CMAKE_CURRENT_SOURCE_DIR}/resources/Prumo.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/Form1.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/folder.bmp;${CMAKE_CURRENT_SOURCE_DIR}/resources/check.bmp")
+    "${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest;${PRUMO_PICTURES}")
 
 # End-to-end tests of Prumo.exe, the OpenVPN interoperability test, and the benchmark.
 include(cmake/e2e.cmake)

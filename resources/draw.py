@@ -4,13 +4,19 @@
 Run from anywhere:  python3 resources/draw.py
 It rewrites, next to itself and always byte for byte the same:
   Prumo.ico   application icon, 16/32/48/64/128 px, 32-bit BGRA with alpha
-  Form1.ico   title-bar icon of the main window, 48 x 46, 32-bit BGRA
-  folder.bmp  17 x 14 "browse" glyph, 24-bit, magenta = transparent
-  check.bmp   32 x 16 strip: check mark enabled | disabled, 24-bit, magenta
+  Form1.ico   icon of the main window, 48 x 46 and the same at 125, 150 and
+              200 % (60 x 58, 72 x 69, 96 x 92), 32-bit BGRA
+  folder.bmp  17 x 14 "browse" glyph; folder-125/-150/-200.bmp the same at
+              21 x 18, 26 x 21 and 34 x 28
+  check.bmp   32 x 16 strip: check mark enabled | disabled, 16 x 16 each;
+              check-125/-150/-200.bmp the same at 20, 24 and 32 px square
+The glyphs are 32-bit BGRA with premultiplied alpha (AlphaBlend's format).
 
 The icon is a plumb line ("prumo"): a brass plumb bob hanging by a light
 string from a small brass bar, on a smoky-quartz shield.  Sizes from 32 px up
 are drawn from shapes with anti-aliased edges; 16 px is hand-drawn pixel art.
+The glyphs at 100 % are pixel art; the larger ones are drawn from shapes that
+follow it, each at its own size, so that none is a stretched copy.
 """
 import math
 import os
@@ -459,8 +465,93 @@ CHECK_DISABLED = {
 
 
 def glyph(rows, colours):
-    """Rows of characters to (r, g, b) pixels."""
-    return [[colours[ch] for ch in row] for row in rows]
+    """Rows of characters to (r, g, b, a) pixels; magenta is fully transparent."""
+    return [[(0, 0, 0, 0) if colours[ch] == MAGENTA else tuple(colours[ch]) + (255,) for ch in row]
+            for row in rows]
+
+
+# ---------------------------------------------------------------- glyphs at larger sizes, from shapes
+# The pixel art's outlines, in its own pixel units (pixel (c, r) covers c..c+1, r..r+1),
+# drawn at w x h pixels with a 1-unit outline.
+FOLDER_BACK = [(0, 2), (1, 1), (5, 1), (6, 2), (6, 3), (13, 3), (13, 13), (0, 13)]
+FOLDER_FLAP = [(4, 6), (17, 6), (12, 13), (0, 13), (0, 10)]
+
+
+def draw_folder(w, h):
+    sx, sy = w / 17.0, h / 14.0
+    line = (sx + sy) / 2.0                 # the outline, one unit of the pixel art
+    back = Polygon([(x * sx, y * sy) for x, y in FOLDER_BACK])
+    flap = Polygon([(x * sx, y * sy) for x, y in FOLDER_FLAP])
+    c = FOLDER_COLOURS
+    cv = Canvas(w, h)
+
+    def shape(poly, fill):
+        def paint(x, y):
+            d = poly.sd(x, y)
+            if d > 1:
+                return None
+            return mix(c["K"], fill(x, y, d), cover(d + line)), cover(d)
+        return paint
+
+    # The back panel: a light edge inside its left side and its tab.
+    def back_fill(x, y, d):
+        edge = cover(d + 2 * line) < 1 and (x < 2 * line + 0.5 or y < 3 * sy + 0.5)
+        return c["h"] if edge else c["o"]
+
+    # The front flap: a light band under its top edge, a darker one above its bottom.
+    def flap_fill(x, y, d):
+        if y < 6 * sy + 2 * line:
+            return c["l"]
+        if y > 13 * sy - 2 * line:
+            return c["z"]
+        return c["y"]
+
+    cv.paint(shape(back, back_fill))
+    cv.paint(shape(flap, flap_fill))
+    return cv.image()
+
+
+# The tick's centre line in the 16-unit pixel art: the short arm down to the bend, the
+# long arm up to the right.
+CHECK_LINE = [(2.7, 8.1), (6.0, 11.5), (13.1, 2.7)]
+CHECK_HALF_WIDTH = 2.05                    # outline included
+CHECK_OUTLINE = 0.95
+
+
+def draw_check(size, colours):
+    s = size / 16.0
+    pts = [(x * s, y * s) for x, y in CHECK_LINE]
+    half = CHECK_HALF_WIDTH * s
+    inner = half - CHECK_OUTLINE * s
+    cv = Canvas(size, size)
+
+    def nearest(x, y):
+        """Distance to the centre line, and the side of it: +1 above, -1 below."""
+        best = None
+        for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+            ex, ey = bx - ax, by - ay
+            t = clamp(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey))
+            px, py = ax + ex * t - x, ay + ey * t - y
+            dist = math.hypot(px, py)
+            if best is None or dist < best[0]:
+                # the normal pointing up the screen (y down) on this segment
+                nx, ny = (ey, -ex) if -ex < 0 else (-ey, ex)
+                side = ((x - ax) * nx + (y - ay) * ny) / math.hypot(nx, ny)
+                best = (dist, side)
+        return best
+
+    def tick(x, y):
+        dist, side = nearest(x, y)
+        d = dist - half
+        if d > 1:
+            return None
+        # Lit from above: light on the upper side of each arm, dark below.
+        t = clamp((side / inner + 1) / 2) if inner > 0 else 0.5
+        body = ramp((colours["D"], colours["G"], colours["L"]), t)
+        return mix(colours["O"], body, cover(dist - inner)), cover(d)
+
+    cv.paint(tick)
+    return cv.image()
 
 
 # ---------------------------------------------------------------- file writers
@@ -498,22 +589,33 @@ def write_ico(path, images):
         f.write(out)
 
 
-def write_bmp24(path, img):
-    """24-bit bottom-up BMP from rows of (r, g, b)."""
+def write_bmp32(path, img):
+    """32-bit bottom-up BMP, premultiplied BGRA, from rows of straight (r, g, b, a)."""
     h = len(img)
     w = len(img[0])
-    stride = (w * 3 + 3) & ~3
     data = bytearray()
     for row in reversed(img):
-        line = bytearray()
-        for r, g, b in row:
-            line += bytes((b, g, r))
-        line += bytes(stride - len(line))
-        data += line
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+        for r, g, b, a in row:
+            data += bytes((b * a // 255, g * a // 255, r * a // 255, a))
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(data), 2835, 2835, 0, 0)
     head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
     with open(path, "wb") as f:
         f.write(head + info + data)
+
+
+# The sizes drawn beside the designed one: 125, 150 and 200 %, at 120, 144 and 192 DPI,
+# rounded as the program rounds (half up).
+SCALES = [(125, 120), (150, 144), (200, 192)]
+
+
+def scaled(v, dpi):
+    return (v * dpi + 48) // 96
+
+
+def emblem_in(w, h):
+    """The icon's emblem centred in a w x h box, its design square and even-sized."""
+    s = h - h % 2
+    return draw_emblem(w, h, s, ox=float((w - s) // 2), oy=float((h - s) // 2))
 
 
 def main():
@@ -528,12 +630,19 @@ def main():
         else:
             icons.append(draw_emblem(s, s, s))
     write_ico(os.path.join(HERE, "Prumo.ico"), icons)
-    # Title-bar icon: 48 x 46, the 46 px design centred horizontally.
-    write_ico(os.path.join(HERE, "Form1.ico"), [draw_emblem(48, 46, 46, ox=1.0)])
-    write_bmp24(os.path.join(HERE, "folder.bmp"), glyph(FOLDER, FOLDER_COLOURS))
+    # The window's icon: 48 x 46, the 46 px design centred horizontally; and larger.
+    form = [emblem_in(48, 46)] + [emblem_in(scaled(48, dpi), scaled(46, dpi)) for _, dpi in SCALES]
+    write_ico(os.path.join(HERE, "Form1.ico"), form)
+    write_bmp32(os.path.join(HERE, "folder.bmp"), glyph(FOLDER, FOLDER_COLOURS))
     enabled = glyph(CHECK, CHECK_ENABLED)
     disabled = glyph(CHECK, CHECK_DISABLED)
-    write_bmp24(os.path.join(HERE, "check.bmp"), [a + b for a, b in zip(enabled, disabled)])
+    write_bmp32(os.path.join(HERE, "check.bmp"), [a + b for a, b in zip(enabled, disabled)])
+    for percent, dpi in SCALES:
+        write_bmp32(os.path.join(HERE, "folder-%d.bmp" % percent), draw_folder(scaled(17, dpi), scaled(14, dpi)))
+        size = scaled(16, dpi)
+        enabled = draw_check(size, CHECK_ENABLED)
+        disabled = draw_check(size, CHECK_DISABLED)
+        write_bmp32(os.path.join(HERE, "check-%d.bmp" % percent), [a + b for a, b in zip(enabled, disabled)])
 
 
 if __name__ == "__main__":

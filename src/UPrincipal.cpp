@@ -12,6 +12,7 @@
 #include "setup/save.h"
 #include "setup/texts.h"
 #include "win32/bundle.h"
+#include "win32/dpi.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
 #include "win32/openvpn_gui.h"
@@ -31,6 +32,22 @@ constexpr std::array<int, 4> kFontHeights{layout::kFormFont, 13, 16, 19};
 constexpr int kControlCount = static_cast<int>(layout::kControls.size());
 
 const layout::Control& ControlAt(int index) { return layout::kControls[static_cast<std::size_t>(index)]; }
+
+// A sizeable border with the system menu and close button only.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+// The window's rectangle around the designed client area at `dpi`, centred on the screen.
+RECT CentredFrame(int dpi)
+{
+    const layout::Size client = layout::ScaledClient(dpi);
+    const RECT frame = win32::FrameAround(client.width, client.height, kStyle, kExStyle, dpi);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    return {left, top, left + width, top + height};
+}
 
 // Creation order: parents before children, and within one parent the tab order, which is
 // the order the dialog manager moves the focus in.
@@ -92,10 +109,6 @@ void FitLabel(HWND label)
 TForm1::TForm1(HINSTANCE instance, std::wstring title)
     : instance_(instance), title_(std::move(title)), bundleFolder_(win32::BundleFolder())
 {
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        fonts_[i] = CreateFontW(-kFontHeights[i], 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
-    }
 }
 
 TForm1::~TForm1()
@@ -120,20 +133,16 @@ bool TForm1::Show(int showCommand)
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 
-    // A sizeable border with the system menu and close button only.
-    constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    constexpr DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, layout::kClientWidth, layout::kClientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-
-    window_ = CreateWindowExW(exStyle, kClassName, Widen(layout::kCaption).c_str(), style, left, top, width, height,
-                              nullptr, nullptr, instance_, this);
+    const RECT frame = CentredFrame(win32::SystemDpi());
+    window_ = CreateWindowExW(kExStyle, kClassName, Widen(layout::kCaption).c_str(), kStyle, frame.left, frame.top,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_, this);
     if (!window_)
         return false;
+    // Once it exists the window has the DPI of its monitor, which need not be the system's.
+    const RECT placed = CentredFrame(dpi_);
+    if (!EqualRect(&placed, &frame))
+        SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(window_, showCommand);
     SetFocus(Control("edCaminhoExe"));
     UpdateWindow(window_);
@@ -174,7 +183,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         const int index = static_cast<int>(header->idFrom) - layout::kFirstId;
         if (header->code == NM_CUSTOMDRAW && index >= 0 && index < kControlCount &&
             ControlAt(index).kind == Kind::Radio)
-            return controls::DrawOption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
+            return controls::DrawOption(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam), dpi_);
         return 0;
     }
     case WM_CTLCOLORSTATIC:
@@ -183,7 +192,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLOREDIT:
         return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), true);
     case WM_DPICHANGED:
-        return 0;  // the designed sizes are kept as they are
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_CLOSE:
         // A close asked for while a save or the file dialog runs waits for it to end, so the
         // user always sees the save's last box.
@@ -202,36 +212,82 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TForm1::CreateControls()
 {
-    bigIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON, 48, 46, 0));
-    smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-
+    dpi_ = win32::WindowDpi(window_);
+    MakeFonts();
+    LoadIcons();
     for (int index : CreationOrder()) {
         const layout::Control& c = ControlAt(index);
         const WindowClass windowClass = ClassOf(c);
         const int parentIndex = layout::ParentIndexOf(c);
         const HWND parent = parentIndex < 0 ? window_ : controls_[static_cast<std::size_t>(parentIndex)];
         const DWORD visible = c.hidden ? 0 : WS_VISIBLE;
+        const layout::Rect rect = layout::ScaledRect(c, dpi_);
         HWND control = CreateWindowExW(windowClass.exStyle, windowClass.name, Widen(c.text).c_str(),
-                                       WS_CHILD | visible | windowClass.style, c.left, c.top, c.width, c.height,
-                                       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::kFirstId + index)),
+                                       WS_CHILD | visible | windowClass.style, rect.left, rect.top, rect.width,
+                                       rect.height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::kFirstId + index)),
                                        instance_, nullptr);
         controls_[static_cast<std::size_t>(index)] = control;
+    }
+    LayOutControls();
+}
+
+void TForm1::MakeFonts()
+{
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        fonts_[i] = CreateFontW(-layout::ScaledFont(kFontHeights[i], dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                DEFAULT_PITCH, L"Tahoma");
+    }
+}
+
+void TForm1::LoadIcons()
+{
+    // The big icon is drawn for each DPI the pictures are drawn for: the nearest is shown as
+    // it is. The small one is the system's size, made from the nearest larger image.
+    const int art = layout::kArtDpis[layout::ArtFor(dpi_)];
+    auto load = [&](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON, width, height, 0));
+    };
+    HICON bigIcon = load(layout::Scale(layout::kIconWidth, art), layout::Scale(layout::kIconHeight, art));
+    HICON smallIcon = load(win32::SystemMetric(SM_CXSMICON, dpi_), win32::SystemMetric(SM_CYSMICON, dpi_));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    if (bigIcon_)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_)
+        DestroyIcon(smallIcon_);
+    bigIcon_ = bigIcon;
+    smallIcon_ = smallIcon;
+}
+
+void TForm1::LayOutControls()
+{
+    const std::size_t art = layout::ArtFor(dpi_);
+    for (int index = 0; index < kControlCount; ++index) {
+        const layout::Control& c = ControlAt(index);
+        HWND control = controls_[static_cast<std::size_t>(index)];
+        const layout::Rect rect = layout::ScaledRect(c, dpi_);
+        SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         const auto font = std::find(kFontHeights.begin(), kFontHeights.end(), c.font) - kFontHeights.begin();
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(font)]), FALSE);
         if (c.kind == Kind::Edit)
             controls::StyleEdit(control);
         if (c.kind == Kind::Label)
             FitLabel(control);
+        if (c.kind == Kind::SpeedButton || c.kind == Kind::GroupBox)
+            controls::SetDpi(control, dpi_);
         if (c.glyph != layout::Glyph::None) {
             const bool folder = c.glyph == layout::Glyph::Folder;
-            auto strip = static_cast<HBITMAP>(LoadImageW(instance_, MAKEINTRESOURCEW(folder ? IDB_FOLDER : IDB_CHECK),
-                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            const int resource = (folder ? IDB_FOLDER : IDB_CHECK) + static_cast<int>(art);
+            auto strip = static_cast<HBITMAP>(
+                LoadImageW(instance_, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
             controls::SetGlyph(control, strip, folder ? 1 : 2);
         }
     }
+    RECT client;
+    GetClientRect(window_, &client);
+    AlignPanels(client.right, client.bottom);
 }
 
 void TForm1::AlignPanels(int width, int height)
@@ -239,11 +295,28 @@ void TForm1::AlignPanels(int width, int height)
     for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         HWND panel = controls_[static_cast<std::size_t>(index)];
+        const int panelHeight = layout::ScaledRect(c, dpi_).height;
         if (c.align == layout::Align::Top)
-            SetWindowPos(panel, nullptr, 0, 0, width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(panel, nullptr, 0, 0, width, panelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
         else if (c.align == layout::Align::Bottom)
-            SetWindowPos(panel, nullptr, 0, height - c.height, width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(panel, nullptr, 0, height - panelHeight, width, panelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+// Dragged to a monitor of another DPI, or the scale changed: the window takes the size the
+// system suggests and the form is laid out anew at the new DPI.
+void TForm1::OnDpiChanged(int dpi, const RECT& suggested)
+{
+    dpi_ = dpi;
+    const std::array<HFONT, 4> oldFonts = fonts_;
+    MakeFonts();
+    LoadIcons();
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOutControls();
+    for (HFONT font : oldFonts)
+        DeleteObject(font);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 LRESULT TForm1::OnCommand(int id, int code, HWND sender)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "UPrincipalLayout.h"
+#include "layout_scale.h"
 #include "setup/state.h"
 #include "win32/files.h"
 
@@ -24,8 +25,8 @@ public:
     TForm1& operator=(const TForm1&) = delete;
     ~TForm1();
 
-    // Creates the window, centred on the screen, and shows it. False when the system
-    // refused to create it.
+    // Creates the window, laid out at the DPI of its monitor and centred on the screen, and
+    // shows it. False when the system refused to create it.
     bool Show(int showCommand);
     HWND Handle() const { return window_; }
 
@@ -34,7 +35,12 @@ private:
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
+    // The designed form at dpi_: the controls' places, fonts, pictures and the window's icons.
+    void MakeFonts();
+    void LoadIcons();
+    void LayOutControls();
     void AlignPanels(int width, int height);
+    void OnDpiChanged(int dpi, const RECT& suggested);
     LRESULT OnCommand(int id, int code, HWND sender);
     LRESULT OnControlColor(HDC dc, HWND control, bool edit);
 
@@ -58,6 +64,7 @@ private:
     std::wstring title_;
     HWND window_ = nullptr;
     std::array<HWND, layout::kControls.size()> controls_{};
+    int dpi_ = layout::kDesignDpi;  // the DPI the form is laid out at
     std::array<HFONT, 4> fonts_{};
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

@@ -1,6 +1,7 @@
 // The main window as designed: every control with its parent, place, size, text, font and
-// tab order. Positions are pixels within the parent; fonts are Tahoma at the given
-// character height. The window creates its controls from this table alone.
+// tab order. Positions are pixels within the parent at 96 DPI (layout_scale.h gives them at
+// other DPIs); fonts are Tahoma at the given character height. The window creates its
+// controls from this table alone.
 #pragma once
 
 #include <array>
@@ -36,6 +37,9 @@ struct Control {
 inline constexpr int kClientWidth = 542;
 inline constexpr int kClientHeight = 300;
 inline constexpr std::string_view kCaption = "Configuração do OpenVPN Q&J";
+// The form's own icon, as the title bar and the task switcher show it.
+inline constexpr int kIconWidth = 48;
+inline constexpr int kIconHeight = 46;
 
 // First control identifier; a control's identifier is this plus its index in the table.
 inline constexpr int kFirstId = 100;

@@ -7,10 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "layout_scale.h"
+
 namespace prumo::controls {
 namespace {
 
-constexpr COLORREF kTransparent = RGB(255, 0, 255);
+using layout::Scale;
+
+// The DPI a control of ours was told, kept as a window property by those without data of
+// their own.
+constexpr wchar_t kDpiProperty[] = L"dpi";
+
+int DpiProperty(HWND window)
+{
+    const auto dpi = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(window, kDpiProperty)));
+    return dpi > 0 ? dpi : layout::kDesignDpi;
+}
 
 // What the panels and the group share: their children's notifications and colour requests
 // go up to the form, and the background is left to WM_PAINT.
@@ -101,6 +113,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCDESTROY:
         RemovePropW(window, L"font");
         RemovePropW(window, L"down");
+        RemovePropW(window, kDpiProperty);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -114,15 +127,16 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         SIZE extent{};
         GetTextExtentPoint32W(dc, caption, length, &extent);
         const int lineY = extent.cy / 2;
+        const int inset = Scale(8, DpiProperty(window));
         // The frame, open where the caption sits.
-        Line(dc, 8, lineY, 0, lineY, palette::kGroupLine);
+        Line(dc, inset, lineY, 0, lineY, palette::kGroupLine);
         Line(dc, 0, lineY, 0, rect.bottom - 1, palette::kGroupLine);
         Line(dc, 0, rect.bottom - 1, rect.right - 1, rect.bottom - 1, palette::kGroupLine);
         Line(dc, rect.right - 1, rect.bottom - 1, rect.right - 1, lineY, palette::kGroupLine);
-        Line(dc, rect.right - 1, lineY, 8 + extent.cx, lineY, palette::kGroupLine);
+        Line(dc, rect.right - 1, lineY, inset + extent.cx, lineY, palette::kGroupLine);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, Color(palette::kOnForm.text));
-        TextOutW(dc, 8, 0, caption, length);
+        TextOutW(dc, inset, 0, caption, length);
         SelectObject(dc, oldFont);
         EndPaint(window, &paint);
         return 0;
@@ -136,22 +150,26 @@ struct SpeedButton {
     HBITMAP glyphs = nullptr;
     HBITMAP grey = nullptr;  // the disabled picture, made when the strip has only one
     int count = 1;
+    int dpi = layout::kDesignDpi;
     HFONT font = nullptr;
     bool hover = false;
     bool pressed = false;
 
-    ~SpeedButton()
+    ~SpeedButton() { DropGlyphs(); }
+    void DropGlyphs()
     {
         if (glyphs)
             DeleteObject(glyphs);
         if (grey)
             DeleteObject(grey);
+        glyphs = grey = nullptr;
     }
 };
 
 SpeedButton* DataOf(HWND window) { return reinterpret_cast<SpeedButton*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
-// A grey copy of a picture, keeping its transparent colour.
+// A grey copy of a picture, keeping its transparency. Colours are premultiplied by their
+// opacity, in the picture and in the copy.
 HBITMAP GreyCopy(HBITMAP source)
 {
     BITMAP info{};
@@ -162,14 +180,17 @@ HBITMAP GreyCopy(HBITMAP source)
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, source, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
     for (RGBQUAD& pixel : pixels) {
-        if (pixel.rgbRed == 255 && pixel.rgbGreen == 0 && pixel.rgbBlue == 255)
+        const int alpha = pixel.rgbReserved;
+        if (alpha == 0)
             continue;
-        const int luma = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100;
-        const auto grey = static_cast<BYTE>(110 + luma * 80 / 255);
-        pixel = RGBQUAD{grey, grey, grey, 0};
+        const int luma = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100 * 255 / alpha;
+        const auto grey = static_cast<BYTE>((110 + luma * 80 / 255) * alpha / 255);
+        pixel = RGBQUAD{grey, grey, grey, static_cast<BYTE>(alpha)};
     }
-    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
-    SetDIBits(screen, copy, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (copy && bits)
+        std::copy(pixels.begin(), pixels.end(), static_cast<RGBQUAD*>(bits));
     ReleaseDC(nullptr, screen);
     return copy;
 }
@@ -205,7 +226,7 @@ void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
     if (length > 0)
         GetTextExtentPoint32W(dc, text, length, &extent);
 
-    const int gap = glyphWidth > 0 && length > 0 ? 4 : 0;
+    const int gap = glyphWidth > 0 && length > 0 ? Scale(4, button.dpi) : 0;
     const int shift = down ? 1 : 0;
     const int x = (rect.right - glyphWidth - gap - extent.cx) / 2 + shift;
     if (button.glyphs) {
@@ -219,8 +240,9 @@ void PaintSpeedButton(HWND window, HDC dc, const SpeedButton& button)
         }
         HDC memory = CreateCompatibleDC(dc);
         HGDIOBJ oldBitmap = SelectObject(memory, picture);
-        GdiTransparentBlt(dc, x, (rect.bottom - glyphHeight) / 2 + shift, glyphWidth, glyphHeight, memory, source, 0,
-                          glyphWidth, glyphHeight, kTransparent);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        GdiAlphaBlend(dc, x, (rect.bottom - glyphHeight) / 2 + shift, glyphWidth, glyphHeight, memory, source, 0,
+                      glyphWidth, glyphHeight, blend);
         SelectObject(memory, oldBitmap);
         DeleteDC(memory);
     }
@@ -327,8 +349,9 @@ LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-// Space above and below the text of a single-line edit, so that it sits in the middle;
-// measured once, when the edit is styled, and kept with its subclass.
+// Space above and below the text of a single-line edit, inside its one-pixel frame, so that
+// the text sits in the middle; measured from the edit's height and font whenever it is
+// styled, and kept with its subclass.
 int MeasureEditPadding(HWND edit)
 {
     HDC dc = GetDC(edit);
@@ -423,11 +446,23 @@ void RegisterClasses(HINSTANCE instance)
 void SetGlyph(HWND button, HBITMAP strip, int count)
 {
     SpeedButton* data = DataOf(button);
+    data->DropGlyphs();
     data->glyphs = strip;
     data->count = count;
     if (count == 1)
         data->grey = GreyCopy(strip);
     InvalidateRect(button, nullptr, FALSE);
+}
+
+void SetDpi(HWND control, int dpi)
+{
+    wchar_t name[32];
+    GetClassNameW(control, name, 32);
+    if (lstrcmpW(name, kSpeedButtonClass) == 0)
+        DataOf(control)->dpi = dpi;
+    else if (lstrcmpW(name, kGroupBoxClass) == 0)
+        SetPropW(control, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
+    InvalidateRect(control, nullptr, TRUE);
 }
 
 void StyleEdit(HWND edit)
@@ -436,7 +471,7 @@ void StyleEdit(HWND edit)
     SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
 
-LRESULT DrawOption(const NMCUSTOMDRAW& draw)
+LRESULT DrawOption(const NMCUSTOMDRAW& draw, int dpi)
 {
     if (draw.dwDrawStage != CDDS_PREPAINT)
         return CDRF_DODEFAULT;
@@ -445,7 +480,7 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     FillRect(dc, rect, palette::kOnForm.background);
 
     // The ring, and the brass dot of the checked option.
-    const int size = 13;
+    const int size = Scale(13, dpi);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
     const bool hot = (draw.uItemState & CDIS_HOT) != 0;
     HGDIOBJ oldPen = SelectObject(dc, Pen(hot ? palette::kRadioHot : palette::kRadioRing));
@@ -454,14 +489,15 @@ LRESULT DrawOption(const NMCUSTOMDRAW& draw)
     if (SendMessageW(draw.hdr.hwndFrom, BM_GETCHECK, 0, 0) == BST_CHECKED) {
         SelectObject(dc, GetStockObject(NULL_PEN));
         SelectObject(dc, Brush(palette::kRadioDot));
-        Ellipse(dc, rect.left + 3, top + 3, rect.left + size - 2, top + size - 2);
+        const int dotStart = Scale(3, dpi), dotEnd = size - Scale(2, dpi);
+        Ellipse(dc, rect.left + dotStart, top + dotStart, rect.left + dotEnd, top + dotEnd);
     }
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
 
     wchar_t text[32];
     const int length = GetWindowTextW(draw.hdr.hwndFrom, text, 32);
-    RECT textRect{rect.left + size + 4, rect.top, rect.right, rect.bottom};
+    RECT textRect{rect.left + size + Scale(4, dpi), rect.top, rect.right, rect.bottom};
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(draw.hdr.hwndFrom, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Color(palette::kOnForm.text));

@@ -24,15 +24,20 @@ HBRUSH Brush(palette::Rgb c);
 // The colours of text drawn straight on a control's parent: a panel's or the form's.
 const palette::TextPair& TextOnParent(HWND control);
 
-// Gives a speed button its pictures: a strip of `count` images of equal width with magenta
-// as the transparent colour; the second image, when there is one, shows the disabled state.
-// The button keeps the bitmap.
+// Gives a speed button its pictures: a strip of `count` images of equal width, 32 bits with
+// premultiplied alpha; the second image, when there is one, shows the disabled state. The
+// button keeps the bitmap, and lets go of the pictures it had.
 void SetGlyph(HWND button, HBITMAP strip, int count);
 
-// Flat border (brass while focused) and the text centred in the edit's height.
+// Tells a speed button or the option group the DPI it is laid out at: the gaps and insets
+// it draws follow it. 96 until told.
+void SetDpi(HWND control, int dpi);
+
+// Flat border (brass while focused) and the text centred in the edit's height. Called again
+// after the edit's size or font changed, it centres the text anew.
 void StyleEdit(HWND edit);
 
-// Paints an option button in answer to its NM_CUSTOMDRAW notification.
-LRESULT DrawOption(const NMCUSTOMDRAW& draw);
+// Paints an option button laid out at `dpi` in answer to its NM_CUSTOMDRAW notification.
+LRESULT DrawOption(const NMCUSTOMDRAW& draw, int dpi);
 
 }  // namespace prumo::controls

@@ -319,8 +319,19 @@ const char* ToString(BoxIcon icon)
     return "?";
 }
 
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 PrumoApp::PrumoApp(const StartOptions& options)
 {
+    // Prumo's window is DPI aware; a driver that is not would be shown its places and sizes
+    // scaled to 96 DPI, and the screen's DPI as 96.
+    SetProcessDPIAware();
     std::wstring commandLine = L"\"" + options.executable + L"\"";
     std::vector<wchar_t> environment = EnvironmentBlock(options.environment);
     STARTUPINFOW startup{};
@@ -513,6 +524,31 @@ Image PrumoApp::Capture() const
     RECT rect;
     GetWindowRect(form_, &rect);
     return CaptureSettled(form_, rect);
+}
+
+RECT PrumoApp::RectInParent(std::string_view name) const
+{
+    HWND control = Control(name);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool PrumoApp::SendDpiChanged(int dpi, const RECT& suggested) const
+{
+    // The message points at the rectangle, and pointers of this message are not carried
+    // across processes: the rectangle is written into Prumo's own memory.
+    void* remote = VirtualAllocEx(process_, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote)
+        return false;
+    DWORD_PTR result = 0;
+    const bool sent =
+        WriteProcessMemory(process_, remote, &suggested, sizeof(RECT), nullptr) &&
+        SendMessageTimeoutW(form_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, kSendTimeout, &result) != 0;
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    return sent;
 }
 
 RECT PrumoApp::RectInCapture(std::string_view name) const

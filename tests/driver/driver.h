@@ -108,6 +108,9 @@ void DeleteUserValue(const std::wstring& key, const std::wstring& name);
 // program's title bars itself, so that screenshots taken without a window manager show them.
 std::wstring WineX11SettingsKey(const std::wstring& executableName);
 
+// The DPI of the screen the tests run on: the system's, as Prumo's window sees it.
+int ScreenDpi();
+
 class PrumoApp {
 public:
     inline static constexpr auto kStartTimeout = std::chrono::seconds(30);
@@ -170,6 +173,12 @@ public:
     Image Capture() const;
     // A control's rectangle within the window's capture.
     RECT RectInCapture(std::string_view name) const;
+    // A control's rectangle within its parent's client area, as the layout places it.
+    RECT RectInParent(std::string_view name) const;
+
+    // Sends WM_DPICHANGED as the system does when the window goes to a monitor of another
+    // DPI, with the window rectangle it suggests; true once the window handled it.
+    bool SendDpiChanged(int dpi, const RECT& suggested) const;
 
 private:
     HWND FindForm() const;

@@ -13,10 +13,12 @@
 #include <map>
 #include <thread>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "driver.h"
+#include "layout_scale.h"
 #include "palette.h"
 #include "scratch.h"
 #include "win32/text.h"
@@ -1086,6 +1088,201 @@ TEST_F(HandOff, AtLogOnTheProfileConnectsWhicheverInstanceWins)
             ++connected;
     }
     EXPECT_EQ(kTrials, connected);
+}
+
+// The DPI the run's Wine prefix is set to (PRUMO_DPI), 96 when unset.
+int PrefixDpi()
+{
+    const char* value = std::getenv("PRUMO_DPI");
+    return value && *value ? std::atoi(value) : layout::kDesignDpi;
+}
+
+std::string Describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
+           " x " + std::to_string(r.bottom - r.top);
+}
+
+// Where a picture differs clearly from its most common colour: the ink of a label's text.
+RECT InkOf(const Image& picture)
+{
+    std::map<std::uint32_t, int> counts;
+    for (std::uint32_t pixel : picture.pixels)
+        ++counts[pixel];
+    const std::uint32_t background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto distance = [&](std::uint32_t pixel) {
+        int sum = 0;
+        for (int shift : {0, 8, 16})
+            sum += std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((background >> shift) & 0xFF));
+        return sum;
+    };
+    RECT ink{picture.width, picture.height, 0, 0};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (distance(picture.At(x, y)) < 120)
+                continue;
+            ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                   std::max<LONG>(ink.bottom, y + 1)};
+        }
+    }
+    return ink;
+}
+
+Image Crop(const Image& picture, const RECT& area)
+{
+    Image part;
+    if (area.left < 0 || area.top < 0 || area.right > picture.width || area.bottom > picture.height)
+        return part;
+    part.width = area.right - area.left;
+    part.height = area.bottom - area.top;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            part.pixels.push_back(picture.At(x, y));
+    }
+    return part;
+}
+
+// The ink of a label's text in Tahoma of `height` pixels, drawn here as a label draws it.
+RECT InkOfText(const std::wstring& text, int height)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    RECT area{};
+    DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &area, DT_CALCRECT | DT_SINGLELINE);
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), area.right, -area.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Image picture;
+    if (bitmap && bits) {
+        HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+        SetTextColor(memory, RGB(255, 255, 255));
+        SetBkMode(memory, TRANSPARENT);
+        DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        picture = {area.right, area.bottom, {pixels, pixels + area.right * area.bottom}};
+        for (std::uint32_t& pixel : picture.pixels)
+            pixel &= 0x00FFFFFF;
+        SelectObject(memory, oldBitmap);
+        DeleteObject(bitmap);
+    }
+    SelectObject(memory, oldFont);
+    DeleteObject(font);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return InkOf(picture);
+}
+
+// The window as the layout table has it at `dpi`, read back from the real window: each
+// control's place in its parent within a pixel, labels at least as wide (they grow to fit
+// their text), the aligned panels along the client area. Every label's text fits it in the
+// table's font, and shows whole on the screen in that font: its ink is as wide and as high
+// as the same text's drawn here.
+void ExpectLaidOutAt(const PrumoApp& app, int dpi)
+{
+    RECT client;
+    GetClientRect(app.Form(), &client);
+    const Image window = app.Capture();
+    HDC screen = GetDC(nullptr);
+    for (const layout::Control& c : layout::kControls) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " DPI");
+        layout::Rect expected = layout::ScaledRect(c, dpi);
+        if (c.align != layout::Align::None)
+            expected.width = client.right;
+        if (c.align == layout::Align::Bottom)
+            expected.top = client.bottom - expected.height;
+        const RECT actual = app.RectInParent(c.name);
+        const int width = actual.right - actual.left;
+        EXPECT_NEAR(expected.left, actual.left, 1) << Describe(actual);
+        EXPECT_NEAR(expected.top, actual.top, 1) << Describe(actual);
+        EXPECT_NEAR(expected.height, actual.bottom - actual.top, 1) << Describe(actual);
+        if (c.kind != layout::Kind::Label) {
+            EXPECT_NEAR(expected.width, width, 1) << Describe(actual);
+            continue;
+        }
+        EXPECT_GE(width, expected.width - 1) << Describe(actual);
+
+        const std::wstring text = WindowText(app.Control(c.name));
+        const int height = layout::ScaledFont(c.font, dpi);
+        HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+        HGDIOBJ old = SelectObject(screen, font);
+        RECT needed{};
+        DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(screen, old);
+        DeleteObject(font);
+        EXPECT_LE(needed.right, width) << prumo::win32::Narrow(text);
+
+        if (!app.Visible(c.name))
+            continue;
+        const Image part = Crop(window, app.RectInCapture(c.name));
+        if (part.pixels.empty()) {
+            ADD_FAILURE() << "the label is not on the screen";
+            continue;
+        }
+        const RECT shown = InkOf(part);
+        const RECT drawn = InkOfText(text, height);
+        EXPECT_NEAR(drawn.right - drawn.left, shown.right - shown.left, 1)
+            << prumo::win32::Narrow(text) << ": ink " << Describe(shown) << " on the screen, " << Describe(drawn)
+            << " in Tahoma of " << height << " px";
+        EXPECT_NEAR(drawn.bottom - drawn.top, shown.bottom - shown.top, 1)
+            << prumo::win32::Narrow(text) << ": ink " << Describe(shown) << " on the screen, " << Describe(drawn)
+            << " in Tahoma of " << height << " px";
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+// The layout tests run in prefixes of their own at 144 and 192 DPI, and in the others' at 96.
+TEST_F(E2e, TheWindowIsLaidOutAtTheScreensDpiAndCentred)
+{
+    const int dpi = PrefixDpi();
+    ASSERT_EQ(dpi, ScreenDpi()) << "the prefix is not at the DPI the run is for";
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+
+    RECT client, frame;
+    GetClientRect(app().Form(), &client);
+    GetWindowRect(app().Form(), &frame);
+    const layout::Size size = layout::ScaledClient(dpi);
+    EXPECT_NEAR(size.width, client.right, 1);
+    EXPECT_NEAR(size.height, client.bottom, 1);
+    EXPECT_NEAR((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2, frame.left, 1) << Describe(frame);
+    EXPECT_NEAR((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2, frame.top, 1) << Describe(frame);
+    ExpectLaidOutAt(app(), dpi);
+    // The address field and its label, hidden at first, are in place too when shown.
+    app().Click("rbC1");
+    EXPECT_TRUE(app().Visible("edIP"));
+    ExpectLaidOutAt(app(), dpi);
+}
+
+// On a monitor of another DPI the window takes the suggested rectangle and lays the form out
+// anew, fonts included; back on the first, it is as it started.
+TEST_F(E2e, ADpiChangeLaysTheFormOutAnew)
+{
+    const int dpi = PrefixDpi();
+    const int other = dpi == 144 ? 192 : 144;
+    ASSERT_NO_FATAL_FAILURE(Start(emptyBundle_.path()));
+    RECT start;
+    GetWindowRect(app().Form(), &start);
+    for (const int to : {other, dpi}) {
+        SCOPED_TRACE("to " + std::to_string(to) + " DPI");
+        // The system suggests the window's size scaled, here at the screen's top left corner
+        // so that the whole window stays on the screen.
+        const RECT suggested{0, 0, MulDiv(start.right - start.left, to, dpi), MulDiv(start.bottom - start.top, to, dpi)};
+        ASSERT_TRUE(app().SendDpiChanged(to, suggested));
+        RECT frame;
+        GetWindowRect(app().Form(), &frame);
+        EXPECT_TRUE(EqualRect(&suggested, &frame)) << Describe(frame);
+        ExpectLaidOutAt(app(), to);
+    }
+    RECT back;
+    GetWindowRect(app().Form(), &back);
+    EXPECT_EQ(start.right - start.left, back.right - back.left);
+    EXPECT_EQ(start.bottom - start.top, back.bottom - back.top);
 }
 
 }  // namespace
