@@ -10,6 +10,7 @@ add_executable(prumo_setup_tests
     tests/setup/profile_test.cpp
     tests/setup/save_test.cpp
     tests/setup/state_test.cpp
+    tests/setup/unattended_test.cpp
 )
 target_link_libraries(prumo_setup_tests PRIVATE prumo_setup GTest::gtest_main)
 prumo_target(prumo_setup_tests)

@@ -2,6 +2,7 @@
 set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 
 add_library(prumo_win32 STATIC
+    src/win32/account.cpp
     src/win32/bundle.cpp
     src/win32/dpi.cpp
     src/win32/files.cpp
@@ -11,6 +12,7 @@ add_library(prumo_win32 STATIC
     src/win32/pause.cpp
     src/win32/program.cpp
     src/win32/registry.cpp
+    src/win32/run_log.cpp
     src/win32/system_dlls.cpp
     src/win32/text.cpp
 )
@@ -84,7 +86,7 @@ set_tests_properties(gui_double PROPERTIES ENVIRONMENT "PRUMO_GUI_DOUBLE=$<TARGE
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
 
-add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
+add_library(prumo_window STATIC src/UPrincipal.cpp src/Unattended.cpp src/controls.cpp)
 target_include_directories(prumo_window PUBLIC src)
 prumo_target(prumo_window)
 target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include "UPrincipal.h"
+#include "Unattended.h"
 #include "win32/system_dlls.h"
 #include "win32/program.h"
 
@@ -14,6 +15,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // The program runs elevated: DLLs come from System32 only, never from beside it.
     prumo::win32::RestrictDllSearch();
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
+
+    // With arguments, the save runs unattended, for deployment tools: no window at all.
+    if (const std::optional<int> code = prumo::RunFromCommandLine())
+        return *code;
 
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};

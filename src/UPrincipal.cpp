@@ -456,7 +456,8 @@ void TForm1::SpeedButton2Click()
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     win32::Win32MessageBoxes messages(window_, title_);
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages};
+    NoLog log;  // the window keeps no log
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log};
     try {
         if (Save(state_, platform) == SaveOutcome::Finished)
             DestroyWindow(window_);  // the setup is done: the application ends

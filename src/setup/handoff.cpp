@@ -42,7 +42,7 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
             ready = gui.InstanceReady();
         }
         if (!ready)
-            return {HandOffResult::Outcome::NotTaken, {}};
+            return {HandOffResult::Outcome::NotTaken, {}, true};
     }
     if (!ready)
         return Launched(launcher.Launch(executable, connect));
@@ -55,8 +55,8 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
     // started: it rescans first, then reconnects, which starts the profile or restarts it.
     if (!Command(executable, " --command rescan", launcher, pause) ||
         !Command(executable, " --command reconnect " + profile, launcher, pause))
-        return {HandOffResult::Outcome::NotTaken, {}};
-    return {};
+        return {HandOffResult::Outcome::NotTaken, {}, true};
+    return {HandOffResult::Outcome::Connected, {}, true};
 }
 
 }  // namespace prumo

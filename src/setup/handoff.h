@@ -28,7 +28,8 @@ struct HandOffResult {
         LaunchFailed,  // OpenVPN GUI could not be started
     };
     Outcome outcome = Outcome::Connected;
-    std::string reason;  // the system's text, when the launch failed
+    std::string reason;          // the system's text, when the launch failed
+    bool runningInstance = false;  // the profile went to an instance already running
 };
 
 // Gives `profile` ("cliente3.ovpn") to the OpenVPN GUI at `executable`. With no instance

@@ -171,6 +171,19 @@ public:
     virtual void Show(MessageKind kind, const std::string& text) = 0;
 };
 
+// Where the unattended run tells its steps; the window keeps no log.
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void Note(const std::string& line) = 0;
+};
+
+// A log that keeps nothing.
+class NoLog : public Log {
+public:
+    void Note(const std::string&) override {}
+};
+
 // Everything a save touches.
 struct Platform {
     FileSystem& files;
@@ -180,6 +193,7 @@ struct Platform {
     GuiSession& gui;
     Pause& pause;
     MessageBoxes& messages;
+    Log& log;
 };
 
 }  // namespace prumo

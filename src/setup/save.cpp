@@ -88,7 +88,7 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     for (const CredentialFile& file : RoleCredentials(server, state.s_idCliente, state.i_tag))
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName, file.privateKey));
 
-    const RegistryFailure failure = platform.registry.CheckWritable(Hive::CurrentUser, texts::kRunKey);
+    const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, texts::kRunKey);
     if (failure)
         throw SetupError(texts::FailedToCreateKey(texts::kRunKey, WithoutTrailingStops(failure.error.text)));
     return plan;
@@ -175,15 +175,18 @@ void ReplaceAll(std::vector<Staged>& staged)
 
 // Our Run value, and the same command for OpenVPN GUI's own values that would race it at
 // log-on.
-void WriteAutostart(const SetupState& state, bool server, Registry& registry)
+void WriteAutostart(const SetupState& state, bool server, Registry& registry, Log& log)
 {
+    const Hive hive = state.autostartHive;
     const std::string command = AutostartCommand(state.edCaminhoExe, server, state.s_idCliente);
-    if (const RegistryFailure failure = registry.SetString(Hive::CurrentUser, texts::kRunKey, texts::kRunValue, command))
+    if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, texts::kRunValue, command))
         ThrowRegistryFailure(failure, texts::kRunValue);
-    for (const std::string& name : CompetingRunValues(registry.ReadStrings(Hive::CurrentUser, texts::kRunKey),
-                                                      texts::kRunValue, state.edCaminhoExe)) {
-        if (const RegistryFailure failure = registry.SetString(Hive::CurrentUser, texts::kRunKey, name, command))
+    log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, texts::kRunValue, command));
+    for (const std::string& name :
+         CompetingRunValues(registry.ReadStrings(hive, texts::kRunKey), texts::kRunValue, state.edCaminhoExe)) {
+        if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, name, command))
             ThrowRegistryFailure(failure, name);
+        log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, name, command));
     }
 }
 
@@ -209,6 +212,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (!role)
         return SaveOutcome::Stopped;
     UseTypedExecutable(state, platform.files);
+    platform.log.Note(texts::NoteValidated(state.edCaminhoExe, state.s_caminho_conf));
 
     const Plan plan = Prepare(state, role->server, platform);
     for (const Credential& credential : plan.credentials)
@@ -216,15 +220,24 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     platform.files.RemoveLeftovers(plan.profilePath);
     std::vector<Staged> staged = Stage(state, platform.files, plan);
     ReplaceAll(staged);
+    for (const Staged& file : staged)
+        platform.log.Note(texts::NoteWritten(file.path));
 
     platform.pause.Sleep(kPauseBeforeAutostart);
-    WriteAutostart(state, role->server, platform.registry);
+    WriteAutostart(state, role->server, platform.registry, platform.log);
 
     const std::string profile = ProfileFileName(role->server, state.s_idCliente);
+    if (!state.startGui) {
+        platform.log.Note(texts::NoteNoDesktop(profile));
+        platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
+        return SaveOutcome::Finished;
+    }
     const HandOffResult handOff =
         HandOver(state.edCaminhoExe, profile, platform.launcher, platform.gui, platform.pause);
     switch (handOff.outcome) {
-    case HandOffResult::Outcome::Connected: break;
+    case HandOffResult::Outcome::Connected:
+        platform.log.Note(texts::NoteConnected(profile, handOff.runningInstance));
+        break;
     case HandOffResult::Outcome::NotTaken:
         platform.messages.Show(MessageKind::Warning, texts::ProfileNotTaken(profile));
         return SaveOutcome::NotConnected;

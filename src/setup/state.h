@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
 #include "roles.h"
 
 namespace prumo {
-
-class FileSystem;
-class MessageBoxes;
-class Registry;
 
 struct SetupState {
     // Contents of the window's edits.
@@ -30,6 +27,12 @@ struct SetupState {
     std::string s_idCliente;     // lower-cased caption of the last client clicked
     std::string arqtemp;         // full path of the credential file being written
     std::int32_t i_tag = 0;      // tag of the last client clicked
+
+    // Where the log-on start goes: the account's Run key, or the machine's (every account).
+    Hive autostartHive = Hive::CurrentUser;
+    // False where nobody is logged on to see it (a service's session): OpenVPN GUI is not
+    // started; the profile connects at the next log-on.
+    bool startGui = true;
 
     // What the window shows, derived by the operations below.
     bool addressVisible = false;  // Label2 and edIP

@@ -59,6 +59,44 @@ inline std::string CannotStartGui(std::string_view reason)
            "). O perfil e a inicialização automática já foram gravados.";
 }
 
+// The unattended run's log, a line a step.
+inline std::string NoteValidated(std::string_view executable, std::string_view root)
+{
+    return "Dados validados; OpenVPN GUI: " + std::string(executable) + "; instalação: " + std::string(root);
+}
+inline std::string NoteWritten(std::string_view path) { return "Arquivo gravado: " + std::string(path); }
+inline std::string NoteAutostart(bool currentUser, std::string_view name, std::string_view command)
+{
+    return std::string("Inicialização automática gravada: ") + (currentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") +
+           "\\" + kRunKey + " \"" + std::string(name) + "\" = " + std::string(command);
+}
+inline std::string NoteConnected(std::string_view profile, bool runningInstance)
+{
+    return runningInstance ? "O OpenVPN GUI em execução recebeu o perfil " + std::string(profile) + "."
+                           : "OpenVPN GUI iniciado com o perfil " + std::string(profile) + ".";
+}
+inline std::string NoteNoDesktop(std::string_view profile)
+{
+    return "Sessão sem área de trabalho (serviço): o OpenVPN GUI não foi iniciado; o perfil " + std::string(profile) +
+           " conectará no próximo logon.";
+}
+
+inline std::string NoteResult(int exitCode)
+{
+    const char* meaning[] = {"concluído", "erro de uso", "dados inválidos, nada foi alterado", "falha ao gravar",
+                             "arquivos e inicialização automática gravados, mas o OpenVPN GUI não iniciou ou não "
+                             "aceitou o perfil"};
+    const bool known = exitCode >= 0 && exitCode <= 4;
+    return "Resultado: " + std::to_string(exitCode) + (known ? std::string(" (") + meaning[exitCode] + ")" : "");
+}
+inline std::string CannotOpenLog(std::string_view path, std::string_view reason)
+{
+    return "Não foi possível abrir o arquivo de registro \"" + std::string(path) + "\": " + std::string(reason);
+}
+inline constexpr char kUsageNeedsTodos[] =
+    "Executando como SYSTEM, a inicialização automática da conta SYSTEM não vale para ninguém: adicione /todos "
+    "para gravá-la para todas as contas (HKEY_LOCAL_MACHINE).";
+
 // Failures while files and the registry are written; `reason` is the system's text
 // without its trailing full stops.
 inline std::string ResourceNotFound(int item) { return "Resource " + std::to_string(item) + " not found"; }

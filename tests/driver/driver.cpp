@@ -102,18 +102,42 @@ BoxIcon SignIn(const Image& picture)
 
 }  // namespace
 
-HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment)
+HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment,
+                    HANDLE output)
 {
     std::wstring line = commandLine;
     std::vector<wchar_t> block = EnvironmentBlock(environment);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    if (output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                        nullptr, &startup, &started))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup, &started))
         return nullptr;
     CloseHandle(started.hThread);
     return started.hProcess;
+}
+
+std::vector<HWND> TopLevelWindowsOf(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (ProcessOf(window) == s->process)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 HWND TopLevelWindow(DWORD process, const wchar_t* className)
@@ -166,7 +190,13 @@ std::wstring WindowText(HWND window)
 
 bool InstallDefault(const std::wstring& openvpnGui, const std::string& marker)
 {
-    prumo::testing::ScratchFolder::Remove(kDefaultRoot);
+    // An OpenVPN GUI started by the last run may still be ending: its program stays until then.
+    WaitUntil(
+        [] {
+            prumo::testing::ScratchFolder::Remove(kDefaultRoot);
+            return GetFileAttributesW(kDefaultRoot.c_str()) == INVALID_FILE_ATTRIBUTES;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50));
     for (const std::wstring& folder : {kDefaultRoot, kDefaultRoot + L"\\bin", kDefaultConfig}) {
         if (!CreateDirectoryW(folder.c_str(), nullptr))
             return false;

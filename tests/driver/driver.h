@@ -45,7 +45,13 @@ struct StartOptions {
 
 // Starts a program from a whole command line, with the caller's environment and the
 // changes; returns its process handle, or null with the last error set.
-HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment = {});
+// `output`, when given, becomes its standard output and error, as a deployment tool that
+// collects a program's output hands them over.
+HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment = {},
+                    HANDLE output = nullptr);
+
+// Every top-level window, shown or hidden, that belongs to the process.
+std::vector<HWND> TopLevelWindowsOf(DWORD process);
 
 // Pixels of a screen area, top row first, each 0x00RRGGBB.
 struct Image {

@@ -1090,6 +1090,143 @@ TEST_F(HandOff, AtLogOnTheProfileConnectsWhicheverInstanceWins)
     EXPECT_EQ(kTrials, connected);
 }
 
+// Prumo.exe started with arguments, as a deployment tool starts it: waited for, its exit
+// code and its output read, its log file collected.
+class Unattended : public E2e {
+protected:
+    struct Run {
+        DWORD exitCode = 0xFFFFFFFF;
+        std::string output;
+        std::vector<std::wstring> windows;  // the classes of every top-level window it had
+    };
+
+    Run Prumo(const std::wstring& arguments, const std::wstring& bundle)
+    {
+        Run run;
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        const std::wstring outputPath = work_ / L"output.txt";
+        HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, output);
+        HANDLE process = StartProcess(L"\"" + HostPath("PRUMO_EXE") + L"\" " + arguments, Environment(bundle), output);
+        CloseHandle(output);
+        EXPECT_TRUE(process) << GetLastError();
+        if (!process)
+            return run;
+        // Watched while it runs: no window, not even a hidden one.
+        const DWORD id = GetProcessId(process);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline) {
+            for (HWND window : TopLevelWindowsOf(id)) {
+                wchar_t name[64] = L"";
+                GetClassNameW(window, name, 64);
+                if (std::find(run.windows.begin(), run.windows.end(), name) == run.windows.end())
+                    run.windows.push_back(name);
+            }
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 0)) << "Prumo.exe did not end";
+        GetExitCodeProcess(process, &run.exitCode);
+        CloseHandle(process);
+        run.output = ReadWhole(outputPath);
+        return run;
+    }
+
+    std::wstring log_ = work_ / L"prumo.log";
+    std::wstring LogSwitch() const { return L" /log \"" + log_ + L"\""; }
+    std::string Log() const { return ReadWhole(log_); }
+};
+
+TEST_F(Unattended, AClientIsSetUpWithoutAWindow)
+{
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(run.windows.empty()) << "a window of class " << prumo::win32::Narrow(run.windows.front());
+    for (const auto& [item, name] : std::vector<std::pair<int, std::wstring>>{{1, L"ca.crt"}, {9, L"cliente3.crt"},
+                                                                             {10, L"cliente3.key"}})
+        EXPECT_EQ(ItemBytes(item), ReadWhole(kConfig + L"\\" + name));
+    EXPECT_NE(std::string::npos, ReadWhole(kConfig + L"\\cliente3.ovpn").find("remote 10.8.0.1 8899\r\n"));
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
+
+    // One timestamped line a step, in the log file and on the output alike.
+    const std::string log = Log();
+    for (const std::string& step :
+         {std::string("Dados validados"), "Arquivo gravado: " + prumo::win32::Narrow(kConfig) + "\\cliente3.key",
+          "Arquivo gravado: " + prumo::win32::Narrow(kConfig) + "\\cliente3.ovpn",
+          std::string("Inicialização automática gravada: HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                      "CurrentVersion\\Run \"OpenVPN\""),
+          std::string("Confirmação: Configurações aplicadas com sucesso!"), std::string("Resultado: 0 (concluído)")})
+        EXPECT_NE(std::string::npos, log.find(step)) << step << "\n" << log;
+    EXPECT_EQ(log, run.output);
+    const std::string first = log.substr(0, log.find('\n'));
+    EXPECT_EQ(' ', first.at(19)) << first;  // "2026-12-14 10:22:33 "
+    EXPECT_EQ('-', first.at(4)) << first;
+}
+
+TEST_F(Unattended, TodosWritesTheMachinesRunValueAndLeavesTheAccountsAlone)
+{
+    const std::wstring machineRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"--PAPEL Servidor -todos" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    wchar_t data[512] = L"";
+    DWORD size = sizeof(data);
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_LOCAL_MACHINE, machineRun.c_str(), L"OpenVPN", RRF_RT_REG_SZ, nullptr,
+                                          data, &size));
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect server.ovpn", std::wstring(data));
+    EXPECT_FALSE(RunValue());
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, machineRun.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"OpenVPN");
+        RegCloseKey(key);
+    }
+}
+
+TEST_F(Unattended, FailuresEndWithTheirExitCodeAndTheirWordsInTheLog)
+{
+    const auto bundle = Bundle::AllBut(9);
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+        DWORD exitCode;
+        std::string said;
+    } cases[] = {
+        {"a client without the server's address", L"/papel Cliente3", 2, "Atenção: Informe todos os dados!"},
+        {"a missing bundle item", L"/papel Cliente3 /servidor 10.8.0.1", 3, "Prumo: Resource 9 not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(log_.c_str());
+        const Run run = Prumo(c.arguments + LogSwitch(), bundle->path());
+        EXPECT_EQ(c.exitCode, run.exitCode);
+        EXPECT_NE(std::string::npos, Log().find(c.said)) << Log();
+        ExpectNothingWritten();
+    }
+}
+
+TEST_F(Unattended, HelpAndUsageErrorsPrintTheUsage)
+{
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+        DWORD exitCode;
+        std::string said;
+    } cases[] = {
+        {"help", L"/?", 0, "Uso:\r\n  Prumo.exe /papel <Servidor|Cliente1"},
+        {"an unknown switch", L"/papel Cliente3 /bogus", 1, "Opção desconhecida: \"/bogus\"."},
+        {"an unknown role", L"/papel Cliente11", 1, "Papel desconhecido: \"Cliente11\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run run = Prumo(c.arguments, emptyBundle_.path());
+        EXPECT_EQ(c.exitCode, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Códigos de saída:")) << run.output;
+        EXPECT_TRUE(run.windows.empty());
+        ExpectNothingWritten();
+    }
+}
+
 // The DPI the run's Wine prefix is set to (PRUMO_DPI), 96 when unset.
 int PrefixDpi()
 {

@@ -57,7 +57,8 @@ int wmain(int argc, wchar_t** argv)
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     Console console;
-    Platform platform{files, bundle, registry, launcher, gui, pause, console};
+    NoLog log;
+    Platform platform{files, bundle, registry, launcher, gui, pause, console, log};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

@@ -30,7 +30,8 @@ class FakeMachine : public FileSystem,
                     public Launcher,
                     public GuiSession,
                     public Pause,
-                    public MessageBoxes {
+                    public MessageBoxes,
+                    public Log {
 public:
     // What exists.
     std::map<std::string, std::string> files;
@@ -52,6 +53,7 @@ public:
         std::string text;
     };
     std::vector<Shown> shown;
+    std::vector<std::string> notes;  // the unattended run's log
 
     std::optional<Fault> fault;
 
@@ -63,7 +65,7 @@ public:
     // How the commands run to their end exit, in turn; once used up, each exits 0.
     std::deque<RunResult> runs;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this}; }
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this}; }
 
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -191,6 +193,8 @@ public:
     std::optional<FileVersion> VersionOf(const std::string&) override { return guiVersion; }
 
     void Sleep(unsigned milliseconds) override { journal.push_back("sleep " + std::to_string(milliseconds)); }
+
+    void Note(const std::string& line) override { notes.push_back(line); }
 
     void Show(MessageKind kind, const std::string& text) override
     {

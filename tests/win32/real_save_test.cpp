@@ -44,7 +44,8 @@ struct RealSave : ::testing::Test {
         std::vector<std::string> shown;
         void Show(MessageKind, const std::string& text) override { shown.push_back(text); }
     } messages;
-    Platform platform{files, bundle, registry, launcher, gui, pause, messages};
+    NoLog log;
+    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log};
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();

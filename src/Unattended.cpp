@@ -1,0 +1,77 @@
+#include "Unattended.h"
+
+#include <windows.h>
+
+#include "setup/command_line.h"
+#include "setup/texts.h"
+#include "setup/unattended.h"
+#include "win32/account.h"
+#include "win32/bundle.h"
+#include "win32/files.h"
+#include "win32/launcher.h"
+#include "win32/openvpn_gui.h"
+#include "win32/pause.h"
+#include "win32/registry.h"
+#include "win32/run_log.h"
+#include "win32/text.h"
+
+namespace prumo {
+namespace {
+
+int Usage(win32::ConsoleOutput& console, const std::string& error)
+{
+    console.Write(error + "\n\n" + texts::kUsage);
+    return kExitUsage;
+}
+
+// The bundle folder named on the command line, made absolute now, or the installation's.
+std::wstring BundleFolder(const std::optional<std::string>& named)
+{
+    if (!named)
+        return win32::BundleFolder();
+    std::string full;
+    if (win32::Win32FileSystem().FullFolderPath(*named, full))
+        return win32::Widen(*named);
+    return win32::Widen(full);
+}
+
+int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
+{
+    win32::RunLog log(console);
+    if (options.log) {
+        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
+            return Usage(console, texts::CannotOpenLog(*options.log, error.text));
+    }
+    win32::Win32FileSystem files;
+    win32::FolderBundle bundle(BundleFolder(options.credenciais));
+    win32::Win32Registry registry;
+    win32::Win32Launcher launcher;
+    win32::Win32GuiSession gui;
+    win32::Win32Pause pause;
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
+    const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
+    return RunUnattended(options, platform, context);
+}
+
+}  // namespace
+
+std::optional<int> RunFromCommandLine()
+{
+    std::vector<std::string> arguments = SplitCommandLine(win32::Narrow(GetCommandLineW()));
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());  // the program's own name
+    const CommandLine parsed = ParseArguments(arguments);
+    if (parsed.mode == CommandLine::Mode::Window)
+        return std::nullopt;
+
+    win32::ConsoleOutput console;
+    switch (parsed.mode) {
+    case CommandLine::Mode::Help: console.Write(texts::kUsage); return kExitDone;
+    case CommandLine::Mode::UsageError: return Usage(console, parsed.error);
+    case CommandLine::Mode::Unattended: return RunSave(parsed.options, console);
+    case CommandLine::Mode::Window: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace prumo

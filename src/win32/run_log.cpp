@@ -1,0 +1,96 @@
+#include "run_log.h"
+
+#include <cstdio>
+
+#include "program.h"
+#include "setup/texts.h"
+#include "text.h"
+
+namespace prumo::win32 {
+namespace {
+
+std::string Timestamp()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
+}
+
+// Line ends as Windows writes them.
+std::string WithCrLf(const std::string& text)
+{
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+void WriteAll(HANDLE handle, const std::string& bytes)
+{
+    DWORD written = 0;
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput()
+{
+    output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!output_ || output_ == INVALID_HANDLE_VALUE || GetFileType(output_) == FILE_TYPE_UNKNOWN) {
+        output_ = nullptr;
+        if (!AttachConsole(ATTACH_PARENT_PROCESS))
+            return;
+        owned_ = OwnFile(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        output_ = owned_.get();
+    }
+    DWORD mode = 0;
+    console_ = output_ && GetConsoleMode(output_, &mode);
+}
+
+void ConsoleOutput::Write(const std::string& text)
+{
+    if (!output_)
+        return;
+    const std::string lines = WithCrLf(text);
+    if (console_) {
+        // A console shows UTF-16 whatever its code page.
+        const std::wstring wide = Widen(lines);
+        DWORD written = 0;
+        if (WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            return;
+    }
+    WriteAll(output_, lines);
+}
+
+SystemError RunLog::OpenFile(const std::wstring& path)
+{
+    file_ = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file_ ? SystemError{} : LastError();
+}
+
+void RunLog::Note(const std::string& line)
+{
+    const std::string stamped = Timestamp() + " " + line + "\n";
+    console_.Write(stamped);
+    if (file_)
+        WriteAll(file_.get(), WithCrLf(stamped));
+}
+
+void RunLog::Show(MessageKind kind, const std::string& text)
+{
+    switch (kind) {
+    case MessageKind::Warning: Note(std::string(texts::kAttention) + ": " + text); break;
+    case MessageKind::Confirmation: Note(std::string(texts::kConfirmation) + ": " + text); break;
+    case MessageKind::Error: Note(Narrow(ApplicationTitle()) + ": " + text); break;
+    }
+}
+
+}  // namespace prumo::win32

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "fakes.h"
+#include "setup/texts.h"
+#include "setup/unattended.h"
+
+namespace prumo {
+namespace {
+
+const std::string kRoot = "C:\\Program Files\\OpenVPN";
+const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
+const std::string kRunValue = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN";
+constexpr std::size_t kCliente3 = 3;
+
+// A machine with OpenVPN at its default place and the site's whole bundle.
+testing::FakeMachine Machine()
+{
+    testing::FakeMachine machine;
+    machine.files[kExe] = "MZ";
+    machine.folders.insert(kRoot + "\\config");
+    for (int item = 1; item <= 24; ++item)
+        machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\n";
+    return machine;
+}
+
+UnattendedOptions Client3()
+{
+    UnattendedOptions options;
+    options.role = kCliente3;
+    options.servidor = "vpn.example.org";
+    return options;
+}
+
+struct RunCase {
+    const char* name;
+    void (*arrange)(testing::FakeMachine&, UnattendedOptions&, RunContext&);
+    int exitCode;
+    std::string lastMessage;  // "" none
+    bool filesWritten;
+};
+
+class UnattendedTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(UnattendedTest, RunsTheSaveAndTellsItsOutcome)
+{
+    const RunCase& c = GetParam();
+    testing::FakeMachine machine = Machine();
+    UnattendedOptions options = Client3();
+    RunContext context;
+    if (c.arrange)
+        c.arrange(machine, options, context);
+
+    Platform platform = machine.platform();
+    EXPECT_EQ(c.exitCode, RunUnattended(options, platform, context));
+
+    if (c.lastMessage.empty())
+        EXPECT_TRUE(machine.shown.empty());
+    else
+        EXPECT_EQ(c.lastMessage, machine.shown.empty() ? "<none>" : machine.shown.back().text);
+    EXPECT_EQ(c.filesWritten, machine.files.count(kRoot + "\\config\\cliente3.ovpn") == 1);
+    ASSERT_FALSE(machine.notes.empty());
+    EXPECT_EQ(texts::NoteResult(c.exitCode), machine.notes.back());
+}
+
+using M = testing::FakeMachine;
+using U = UnattendedOptions;
+using X = RunContext;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnattendedTest,
+    ::testing::Values(
+        RunCase{"Done", nullptr, kExitDone, texts::kSaved, true},
+        RunCase{"ServiceSessionStartsNoGui", [](M&, U&, X& x) { x.serviceSession = true; }, kExitDone, texts::kSaved,
+                true},
+        RunCase{"SystemWithoutTodos", [](M&, U&, X& x) { x.localSystem = true; }, kExitUsage, texts::kUsageNeedsTodos,
+                false},
+        RunCase{"SystemWithTodos",
+                [](M&, U& u, X& x) {
+                    x.localSystem = true;
+                    u.todos = true;
+                },
+                kExitDone, texts::kSaved, true},
+        RunCase{"NoAddress", [](M&, U& u, X&) { u.servidor.clear(); }, kExitInvalid, texts::kFillEverything, false},
+        RunCase{"BadPort", [](M&, U& u, X&) { u.porta = "80 udp"; }, kExitInvalid, texts::kBadPort, false},
+        RunCase{"NoInstallation", [](M& m, U&, X&) { m.files.erase(kExe); }, kExitInvalid, texts::kFillEverything,
+                false},
+        RunCase{"MissingItem", [](M& m, U&, X&) { m.items.erase(9); }, kExitFailed, "Resource 9 not found.", false},
+        RunCase{"LaunchFails",
+                [](M& m, U&, X&) {
+                    m.fault = testing::Fault{"launch", {2, "The system cannot find the file specified."}};
+                },
+                kExitNotConnected, texts::CannotStartGui("The system cannot find the file specified"), true},
+        RunCase{"GuiNeverReady",
+                [](M& m, U&, X&) {
+                    m.guiRunning = true;
+                    m.readyAfter = -1;
+                },
+                kExitNotConnected, texts::ProfileNotTaken("cliente3.ovpn"), true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
+{
+    testing::FakeMachine machine = Machine();
+    Platform platform = machine.platform();
+    ASSERT_EQ(kExitDone, RunUnattended(Client3(), platform, {}));
+    const std::string command = "\"" + kExe + "\" --connect cliente3.ovpn";
+    EXPECT_EQ(command, machine.registry["HKCU\\" + kRunValue]);
+    EXPECT_FALSE(machine.registry.count("HKLM\\" + kRunValue));
+    const std::vector<std::string> expected{
+        texts::NoteValidated(kExe, kRoot),
+        texts::NoteWritten(kRoot + "\\config\\ca.crt"),
+        texts::NoteWritten(kRoot + "\\config\\cliente3.crt"),
+        texts::NoteWritten(kRoot + "\\config\\cliente3.key"),
+        texts::NoteWritten(kRoot + "\\config\\cliente3.ovpn"),
+        texts::NoteAutostart(true, "OpenVPN", command),
+        texts::NoteConnected("cliente3.ovpn", false),
+        texts::NoteResult(kExitDone),
+    };
+    EXPECT_EQ(expected, machine.notes);
+}
+
+TEST(Unattended, TodosWritesTheMachinesRunValueOnly)
+{
+    testing::FakeMachine machine = Machine();
+    UnattendedOptions options = Client3();
+    options.todos = true;
+    Platform platform = machine.platform();
+    ASSERT_EQ(kExitDone, RunUnattended(options, platform, {}));
+    EXPECT_EQ("\"" + kExe + "\" --connect cliente3.ovpn", machine.registry["HKLM\\" + kRunValue]);
+    EXPECT_FALSE(machine.registry.count("HKCU\\" + kRunValue));
+}
+
+TEST(Unattended, TheOpenvpnSwitchChoosesTheInstallation)
+{
+    testing::FakeMachine machine = Machine();
+    machine.files["D:\\VPN\\bin\\openvpn-gui.exe"] = "MZ";
+    machine.folders.insert("D:\\VPN\\config");
+    UnattendedOptions options = Client3();
+    options.openvpn = "D:\\VPN\\bin\\openvpn-gui.exe";
+    Platform platform = machine.platform();
+    ASSERT_EQ(kExitDone, RunUnattended(options, platform, {}));
+    EXPECT_TRUE(machine.files.count("D:\\VPN\\config\\cliente3.ovpn"));
+    EXPECT_FALSE(machine.files.count(kRoot + "\\config\\cliente3.ovpn"));
+}
+
+TEST(Unattended, RunningTwiceLeavesTheSameFilesAndValue)
+{
+    testing::FakeMachine machine = Machine();
+    Platform platform = machine.platform();
+    ASSERT_EQ(kExitDone, RunUnattended(Client3(), platform, {}));
+    const auto files = machine.files;
+    const auto registry = machine.registry;
+    ASSERT_EQ(kExitDone, RunUnattended(Client3(), platform, {}));
+    EXPECT_EQ(files, machine.files);
+    EXPECT_EQ(registry, machine.registry);
+}
+
+TEST(ExitCodeOf, EachOutcomeHasItsCode)
+{
+    EXPECT_EQ(0, ExitCodeOf(SaveOutcome::Finished));
+    EXPECT_EQ(2, ExitCodeOf(SaveOutcome::Stopped));
+    EXPECT_EQ(4, ExitCodeOf(SaveOutcome::NotConnected));
+}
+
+}  // namespace
+}  // namespace prumo
