@@ -52,7 +52,7 @@ set_tests_properties(win32 PROPERTIES
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session")
 
 # The command-line split against the system's CommandLineToArgvW.
-add_executable(prumo_command_line_tests tests/win32/command_line_test.cpp)
+add_executable(prumo_command_line_tests tests/win32/command_line_argv_test.cpp)
 prumo_target(prumo_command_line_tests)
 target_include_directories(prumo_command_line_tests PRIVATE tests/setup)
 target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest_main)
@@ -86,7 +86,7 @@ set_tests_properties(gui_double PROPERTIES ENVIRONMENT "PRUMO_GUI_DOUBLE=$<TARGE
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
 
-add_library(prumo_window STATIC src/UPrincipal.cpp src/Unattended.cpp src/controls.cpp)
+add_library(prumo_window STATIC src/UPrincipal.cpp src/Implantacao.cpp src/controls.cpp)
 target_include_directories(prumo_window PUBLIC src)
 prumo_target(prumo_window)
 target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)

@@ -6,7 +6,7 @@
 #include <objbase.h>
 
 #include "UPrincipal.h"
-#include "Unattended.h"
+#include "Implantacao.h"
 #include "win32/system_dlls.h"
 #include "win32/program.h"
 

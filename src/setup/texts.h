@@ -97,6 +97,9 @@ inline constexpr char kUsageNeedsTodos[] =
     "Executando como SYSTEM, a inicialização automática da conta SYSTEM não vale para ninguém: adicione /todos "
     "para gravá-la para todas as contas (HKEY_LOCAL_MACHINE).";
 
+// An error code the system has no text for.
+inline std::string UnknownSystemError(unsigned code) { return "System error " + std::to_string(code); }
+
 // Failures while files and the registry are written; `reason` is the system's text
 // without its trailing full stops.
 inline std::string ResourceNotFound(int item) { return "Resource " + std::to_string(item) + " not found"; }

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "setup/texts.h"
+
 namespace prumo::win32 {
 
 std::wstring Widen(std::string_view utf8)
@@ -31,7 +33,7 @@ std::string ErrorText(DWORD code)
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
         0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0)
-        return "System error " + std::to_string(code);
+        return texts::UnknownSystemError(code);
     std::wstring_view text(buffer, length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.remove_suffix(1);

@@ -1,4 +1,4 @@
-#include "Unattended.h"
+#include "Implantacao.h"
 
 #include <windows.h>
 
