@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <initializer_list>
 
@@ -103,7 +104,7 @@ BoxIcon SignIn(const Image& picture)
 }  // namespace
 
 HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment,
-                    HANDLE output)
+                    HANDLE output, const std::wstring& workingFolder)
 {
     std::wstring line = commandLine;
     std::vector<wchar_t> block = EnvironmentBlock(environment);
@@ -117,7 +118,7 @@ HANDLE StartProcess(const std::wstring& commandLine, const std::vector<Environme
     }
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), nullptr, &startup, &started))
+                        block.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
         return nullptr;
     CloseHandle(started.hThread);
     return started.hProcess;
@@ -150,7 +151,8 @@ HWND TopLevelWindow(DWORD process, const wchar_t* className)
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
-            if (ProcessOf(window) != s->process || !IsWindowVisible(window) || ClassName(window) != s->className)
+            if (ProcessOf(window) != s->process || !IsWindowVisible(window) ||
+                (s->className && ClassName(window) != s->className))
                 return TRUE;
             s->found = window;
             return FALSE;
@@ -294,6 +296,31 @@ Image CaptureSettled(HWND window, const RECT& screenRect)
         },
         std::chrono::seconds(5), std::chrono::milliseconds(100));
     return current;
+}
+
+std::vector<GuiEvent> ReadGuiDoubleLog(const std::wstring& path)
+{
+    std::vector<GuiEvent> events;
+    const std::string log = prumo::testing::ReadWhole(path);
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields;
+        for (std::size_t from = start;;) {
+            const std::size_t tab = log.find('\t', from);
+            if (tab == std::string::npos || tab > end) {
+                fields.push_back(log.substr(from, end - from));
+                break;
+            }
+            fields.push_back(log.substr(from, tab - from));
+            from = tab + 1;
+        }
+        if (fields.size() < 3)
+            continue;
+        events.push_back({std::strtoull(fields[0].c_str(), nullptr, 10),
+                          static_cast<DWORD>(std::strtoul(fields[1].c_str(), nullptr, 10)), fields[2],
+                          std::vector<std::string>(fields.begin() + 3, fields.end())});
+    }
+    return events;
 }
 
 std::optional<std::wstring> ReadUserString(const std::wstring& key, const std::wstring& name)

@@ -46,9 +46,9 @@ struct StartOptions {
 // Starts a program from a whole command line, with the caller's environment and the
 // changes; returns its process handle, or null with the last error set.
 // `output`, when given, becomes its standard output and error, as a deployment tool that
-// collects a program's output hands them over.
+// collects a program's output hands them over. `workingFolder` empty: the caller's.
 HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment = {},
-                    HANDLE output = nullptr);
+                    HANDLE output = nullptr, const std::wstring& workingFolder = {});
 
 // Every top-level window, shown or hidden, that belongs to the process.
 std::vector<HWND> TopLevelWindowsOf(DWORD process);
@@ -96,7 +96,8 @@ inline const std::wstring kInstallationMarker = L"PRUMO-TEST-INSTALLATION.txt";
 // config folder, and the marker file holding `marker`. Whatever was there is removed.
 bool InstallDefault(const std::wstring& openvpnGui, const std::string& marker);
 
-// The visible top-level window of that class belonging to that process, or null.
+// The visible top-level window of that class (of any, when null) belonging to that process,
+// or null.
 HWND TopLevelWindow(DWORD process, const wchar_t* className);
 // The descendant of `top` with that control identifier and, when given, that class: the
 // form's controls sit on panels, and the file dialog nests boxes with one identifier.
@@ -104,6 +105,18 @@ HWND ControlById(HWND top, int id, const wchar_t* className = nullptr);
 // The text of a window of another process, asked of the window itself: an edit keeps its
 // text where GetWindowText does not look.
 std::wstring WindowText(HWND window);
+
+// One line of the OpenVPN GUI double's log (its format is described at the top of
+// tests/gui_double/openvpn_gui_double.cpp).
+struct GuiEvent {
+    ULONGLONG ms = 0;  // GetTickCount64 when it was logged
+    DWORD pid = 0;
+    std::string kind;
+    std::vector<std::string> details;  // empty ones kept: "copydata rescan" has an empty text
+};
+// The double's log, in order; empty when there is no log yet. A line still being written,
+// with no line feed yet, is left for the next read.
+std::vector<GuiEvent> ReadGuiDoubleLog(const std::wstring& path);
 
 // String values under HKEY_CURRENT_USER.
 std::optional<std::wstring> ReadUserString(const std::wstring& key, const std::wstring& name);

@@ -918,37 +918,15 @@ protected:
         }
     }
 
-    struct Event {
-        std::string kind, name, detail;
-    };
-    // The double's log: one event a line, "<ms> TAB <pid> TAB <event> TAB <detail>...".
-    std::vector<Event> Events() const
-    {
-        std::vector<Event> events;
-        const std::string log = ReadWhole(log_);
-        if (log == "<missing>")
-            return events;
-        std::size_t start = 0;
-        for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-            std::vector<std::string> fields;
-            const std::string line = log.substr(start, end - start);
-            for (std::size_t from = 0;;) {
-                const std::size_t tab = line.find('\t', from);
-                fields.push_back(line.substr(from, tab - from));
-                if (tab == std::string::npos)
-                    break;
-                from = tab + 1;
-            }
-            fields.resize(5);
-            events.push_back({fields[2], fields[3], fields[4]});
-        }
-        return events;
-    }
-    static bool Has(const std::vector<Event>& events, std::size_t from, const std::string& kind,
+    // What the doubles logged, in order.
+    std::vector<GuiEvent> Events() const { return ReadGuiDoubleLog(log_); }
+    // Whether an event of that kind, about that profile when one is named, came at `from` or later.
+    static bool Has(const std::vector<GuiEvent>& events, std::size_t from, const std::string& kind,
                     const std::string& name)
     {
         for (std::size_t i = from; i < events.size(); ++i) {
-            if (events[i].kind == kind && (name.empty() || events[i].name == name))
+            const std::vector<std::string>& details = events[i].details;
+            if (events[i].kind == kind && (name.empty() || (!details.empty() && details[0] == name)))
                 return true;
         }
         return false;
@@ -964,10 +942,11 @@ protected:
     std::optional<std::string> StartedWith(const std::string& profile, std::size_t from = 0) const
     {
         std::optional<std::string> bytes;
-        const std::vector<Event> events = Events();
+        const std::vector<GuiEvent> events = Events();
         for (std::size_t i = from; i < events.size(); ++i) {
-            if ((events[i].kind == "started" || events[i].kind == "restarted") && events[i].name == profile)
-                bytes = FromHex(events[i].detail);
+            if ((events[i].kind == "started" || events[i].kind == "restarted") && events[i].details.size() >= 2 &&
+                events[i].details[0] == profile)
+                bytes = FromHex(events[i].details[1]);
         }
         return bytes;
     }

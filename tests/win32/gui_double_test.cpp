@@ -6,20 +6,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "scratch.h"
+#include "win32/text.h"
 
 namespace {
 
+using prumo::e2e::EnvironmentChange;
+using prumo::e2e::GuiEvent;
+using prumo::e2e::ReadGuiDoubleLog;
+using prumo::e2e::StartProcess;
+using prumo::e2e::TopLevelWindow;
+using prumo::e2e::WaitUntil;
+using prumo::e2e::WindowText;
 using prumo::testing::FromHostPath;
-using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
 using prumo::testing::WriteWhole;
+using prumo::win32::Narrow;
 
 constexpr wchar_t kSemaphoreName[] = L"Local\\OpenVPN GUI";
 constexpr wchar_t kWindowClass[] = L"OpenVPN-GUI";
@@ -34,115 +43,13 @@ constexpr DWORD kWait = 20000;
 // A later instance gives up on a window that does not answer after 30 s.
 constexpr DWORD kNoAnswerWait = 60000;
 
-std::string Narrow(const std::wstring& text)
+// An event as the tests compare it: its kind and details, TAB-separated as in the log.
+std::string Body(const GuiEvent& event)
 {
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
-
-struct Change {
-    std::wstring name;
-    std::optional<std::wstring> value;  // nothing: removed
-};
-
-// The caller's environment with the changes applied, as CreateProcessW takes it.
-std::vector<wchar_t> EnvironmentBlock(const std::vector<Change>& changes)
-{
-    std::vector<std::wstring> entries;
-    if (wchar_t* strings = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1)
-            entries.emplace_back(entry);
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const Change& change : changes) {
-        std::erase_if(entries, [&](const std::wstring& entry) {
-            const std::size_t equals = entry.find(L'=', 1);
-            return equals != std::wstring::npos &&
-                   CompareStringOrdinal(entry.c_str(), static_cast<int>(equals), change.name.c_str(),
-                                        static_cast<int>(change.name.size()), TRUE) == CSTR_EQUAL;
-        });
-        if (change.value)
-            entries.push_back(change.name + L"=" + *change.value);
-    }
-    std::vector<wchar_t> block;
-    for (const std::wstring& entry : entries)
-        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
-    block.push_back(L'\0');
-    block.push_back(L'\0');
-    return block;
-}
-
-struct LogLine {
-    std::uint64_t tick = 0;
-    DWORD process = 0;
-    std::string body;  // the event and its details, TAB-separated
-};
-
-std::vector<LogLine> ReadLog(const std::wstring& path)
-{
-    std::vector<LogLine> lines;
-    const std::string text = ReadWhole(path);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        const std::size_t first = line.find('\t');
-        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-        if (second == std::string::npos)
-            continue;
-        lines.push_back({std::strtoull(line.c_str(), nullptr, 10),
-                         static_cast<DWORD>(std::strtoul(line.c_str() + first + 1, nullptr, 10)),
-                         line.substr(second + 1)});
-    }
-    return lines;
-}
-
-HWND VisibleWindowOf(DWORD process, const wchar_t* className)
-{
-    struct Search {
-        DWORD process;
-        const wchar_t* className;
-        HWND found;
-    } search{process, className, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = L"";
-            GetClassNameW(window, name, 64);
-            if (owner == s->process && IsWindowVisible(window) && (!s->className || wcscmp(name, s->className) == 0)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[512] = L"";
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, kWait, &got);
-    return text;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeout = kWait)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeout;
-    while (!condition()) {
-        if (GetTickCount64() >= deadline)
-            return false;
-        Sleep(20);
-    }
-    return true;
+    std::string body = event.kind;
+    for (const std::string& detail : event.details)
+        body += "\t" + detail;
+    return body;
 }
 
 // HKLM\SOFTWARE\OpenVPN config_dir (64-bit view) set for a test, and put back afterwards.
@@ -198,13 +105,13 @@ public:
     ~Doubles()
     {
         SetEvent(quit_);
-        for (const PROCESS_INFORMATION& process : processes_) {
-            if (WaitForSingleObject(process.hProcess, kWait) != WAIT_OBJECT_0) {
-                ADD_FAILURE() << "process " << process.dwProcessId << " did not end on the quit event";
-                TerminateProcess(process.hProcess, 99);
-                WaitForSingleObject(process.hProcess, kWait);
+        for (const Started& process : processes_) {
+            if (WaitForSingleObject(process.handle, kWait) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "process " << process.id << " did not end on the quit event";
+                TerminateProcess(process.handle, 99);
+                WaitForSingleObject(process.handle, kWait);
             }
-            CloseHandle(process.hProcess);
+            CloseHandle(process.handle);
         }
         CloseHandle(quit_);
     }
@@ -213,30 +120,25 @@ public:
 
     HANDLE Quit() const { return quit_; }
 
-    DWORD Start(const std::wstring& commandLine, const std::wstring& folder, const std::vector<Change>& environment)
+    DWORD Start(const std::wstring& commandLine, const std::wstring& folder,
+                const std::vector<EnvironmentChange>& environment)
     {
-        std::wstring line = commandLine;
-        std::vector<wchar_t> block = EnvironmentBlock(environment);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                            folder.c_str(), &startup, &started)) {
+        HANDLE process = StartProcess(commandLine, environment, nullptr, folder);
+        if (!process) {
             ADD_FAILURE() << "cannot start " << Narrow(commandLine) << ": error " << GetLastError();
             return 0;
         }
-        CloseHandle(started.hThread);
-        processes_.push_back(started);
-        return started.dwProcessId;
+        processes_.push_back({GetProcessId(process), process});
+        return processes_.back().id;
     }
 
     // The exit code, or nothing when the process is still running after `timeout`.
     std::optional<DWORD> WaitForExit(DWORD id, DWORD timeout = kWait) const
     {
-        for (const PROCESS_INFORMATION& process : processes_) {
+        for (const Started& process : processes_) {
             DWORD code = 0;
-            if (process.dwProcessId == id && WaitForSingleObject(process.hProcess, timeout) == WAIT_OBJECT_0 &&
-                GetExitCodeProcess(process.hProcess, &code))
+            if (process.id == id && WaitForSingleObject(process.handle, timeout) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.handle, &code))
                 return code;
         }
         return std::nullopt;
@@ -244,16 +146,21 @@ public:
 
     HANDLE Handle(DWORD id) const
     {
-        for (const PROCESS_INFORMATION& process : processes_) {
-            if (process.dwProcessId == id)
-                return process.hProcess;
+        for (const Started& process : processes_) {
+            if (process.id == id)
+                return process.handle;
         }
         return nullptr;
     }
 
 private:
+    struct Started {
+        DWORD id;
+        HANDLE handle;
+    };
+
     HANDLE quit_;
-    std::vector<PROCESS_INFORMATION> processes_;
+    std::vector<Started> processes_;
 };
 
 // A scratch installation: OpenVPN\bin\openvpn-gui.exe (the double) and OpenVPN\config with
@@ -278,7 +185,7 @@ protected:
     }
 
     // Starts the double with `arguments`; its process id names it in the log.
-    DWORD Start(const std::wstring& arguments, std::vector<Change> environment = {})
+    DWORD Start(const std::wstring& arguments, std::vector<EnvironmentChange> environment = {})
     {
         environment.insert(environment.begin(), {{L"PRUMO_GUI_LOG", log},
                                                  {L"USERPROFILE", scratch / L"user"},
@@ -296,25 +203,25 @@ protected:
     std::vector<std::string> Events(DWORD id) const
     {
         std::vector<std::string> events;
-        for (const LogLine& line : ReadLog(log)) {
-            if (line.process == id)
-                events.push_back(line.body);
+        for (const GuiEvent& event : ReadGuiDoubleLog(log)) {
+            if (event.pid == id)
+                events.push_back(Body(event));
         }
         return events;
     }
 
-    std::optional<LogLine> Find(DWORD id, const std::string& body) const
+    std::optional<GuiEvent> Find(DWORD id, const std::string& body) const
     {
-        for (const LogLine& line : ReadLog(log)) {
-            if (line.process == id && line.body == body)
-                return line;
+        for (const GuiEvent& event : ReadGuiDoubleLog(log)) {
+            if (event.pid == id && Body(event) == body)
+                return event;
         }
         return std::nullopt;
     }
 
     bool WaitForEvent(DWORD id, const std::string& body) const
     {
-        return WaitUntil([&] { return Find(id, body).has_value(); });
+        return WaitUntil([&] { return Find(id, body).has_value(); }, std::chrono::milliseconds(kWait));
     }
 
     std::string InstanceEvent(const std::wstring& arguments) const
@@ -402,10 +309,10 @@ TEST_F(GuiDouble, FirstInstanceBecomesReadyThenStartsItsProfile)
     EXPECT_EQ((std::vector<std::string>{InstanceEvent(L"--connect a"), "scan\t1", "ready",
                                         std::string("started\ta.ovpn\t") + kHexA}),
               Events(first));
-    const std::optional<LogLine> started = Find(first, InstanceEvent(L"--connect a"));
-    const std::optional<LogLine> ready = Find(first, "ready");
+    const std::optional<GuiEvent> started = Find(first, InstanceEvent(L"--connect a"));
+    const std::optional<GuiEvent> ready = Find(first, "ready");
     ASSERT_TRUE(started && ready);
-    EXPECT_GE(ready->tick - started->tick, 500u) << "ready sooner than the default delay";
+    EXPECT_GE(ready->ms - started->ms, 500u) << "ready sooner than the default delay";
 
     HWND window = FindWindowW(kWindowClass, nullptr);
     ASSERT_NE(nullptr, window);
@@ -413,7 +320,7 @@ TEST_F(GuiDouble, FirstInstanceBecomesReadyThenStartsItsProfile)
     GetWindowThreadProcessId(window, &owner);
     EXPECT_EQ(first, owner);
     EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT)) << "a message-only window";
-    EXPECT_EQ(nullptr, VisibleWindowOf(first, nullptr)) << "the double shows a window";
+    EXPECT_EQ(nullptr, TopLevelWindow(first, nullptr)) << "the double shows a window";
 }
 
 TEST_F(GuiDouble, RunningInstanceTakesTheRequestsOfLaterOnes)
@@ -509,7 +416,7 @@ TEST_F(GuiDouble, ReadyAfterTheDelayAsked)
     ASSERT_TRUE(WaitForEvent(first, "scan\t1"));
     ExpectPassedOn(L"--command rescan", 3);
     ASSERT_TRUE(WaitForEvent(first, "ready"));
-    EXPECT_GE(Find(first, "ready")->tick - Find(first, "scan\t1")->tick, 3000u);
+    EXPECT_GE(Find(first, "ready")->ms - Find(first, "scan\t1")->ms, 3000u);
     ExpectPassedOn(L"--command rescan", 0);
 }
 
@@ -522,11 +429,12 @@ TEST_F(GuiDouble, FirstInstanceWithAnUnknownProfileSaysSoAndFails)
         const std::wstring text = L"Cannot find requested config to autostart: " + shown;
         const DWORD first = Start(L"--connect " + profile);
         HWND box = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (box = VisibleWindowOf(first, L"#32770")) != nullptr; }));
+        ASSERT_TRUE(WaitUntil([&] { return (box = TopLevelWindow(first, L"#32770")) != nullptr; },
+                              std::chrono::milliseconds(kWait)));
         wchar_t caption[64] = L"";
         GetWindowTextW(box, caption, 64);
         EXPECT_STREQ(L"OpenVPN GUI", caption);
-        EXPECT_EQ(text, TextOf(GetDlgItem(box, kMessageBoxTextId)));
+        EXPECT_EQ(text, WindowText(GetDlgItem(box, kMessageBoxTextId)));
         EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(doubles.Handle(first), 0)) << "ended before the box was closed";
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_EQ(1u, doubles.WaitForExit(first));
@@ -539,7 +447,8 @@ TEST_F(GuiDouble, FirstInstanceWithAnUnknownProfileSaysSoAndFails)
 TEST_F(GuiDouble, QuitEventEndsTheBoxToo)
 {
     const DWORD first = Start(L"--connect missing");
-    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(first, L"#32770") != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return TopLevelWindow(first, L"#32770") != nullptr; }, std::chrono::milliseconds(kWait)));
     SetEvent(doubles.Quit());
     EXPECT_EQ(1u, doubles.WaitForExit(first));
 }
@@ -548,7 +457,7 @@ TEST_F(GuiDouble, RunningInstanceEndsAndGivesTheSessionBack)
 {
     struct Row {
         const char* what;
-        std::vector<Change> environment;
+        std::vector<EnvironmentChange> environment;
         void (*end)(HANDLE quit);
     };
     const Row rows[] = {
