@@ -31,7 +31,7 @@ foreach(dpi 144 192)
         TIMEOUT 300)
     add_test(NAME e2e_dpi${dpi} COMMAND prumo_e2e_tests --gtest_filter=${filter})
     set_tests_properties(e2e_dpi${dpi} PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
+        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
         FIXTURES_REQUIRED wineprefix_dpi${dpi}
         RESOURCE_LOCK prumo_default_installation
         TIMEOUT 300)

@@ -36,7 +36,6 @@ using prumo::testing::WriteWhole;
 const std::wstring& kRoot = kDefaultRoot;
 const std::wstring& kExecutable = kDefaultExecutable;
 const std::wstring& kConfig = kDefaultConfig;
-const std::wstring kLaunches = kRoot + L"\\bin\\launches.txt";
 const std::wstring kSavedRoot = L"C:\\Program Files\\OpenVPN.e2e-saved";
 
 const std::wstring kSavedStateKey = L"Software\\Prumo e2e saved state";
@@ -155,47 +154,56 @@ private:
 
 std::optional<std::wstring> RunValue() { return ReadUserString(kRunKey, kRunValue); }
 
-// The command lines the stand-in OpenVPN GUI was started with, split as a program splits them.
-std::vector<std::vector<std::wstring>> Launches()
-{
-    std::vector<std::vector<std::wstring>> launches;
-    const std::string log = ReadWhole(kLaunches);
-    if (log == "<missing>")
-        return launches;
-    std::size_t start = 0;
-    for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::wstring line = prumo::win32::Widen(log.substr(start, end - start));
-        const std::wstring commandLine = line.substr(0, line.find(L'\t'));
-        int count = 0;
-        wchar_t** arguments = CommandLineToArgvW(commandLine.c_str(), &count);
-        launches.emplace_back(arguments, arguments + count);
-        LocalFree(arguments);
-    }
-    return launches;
-}
-
 std::set<std::wstring> ConfigNames()
 {
     const std::vector<std::wstring> names = Names(kConfig);
     return {names.begin(), names.end()};
 }
 
+struct Saved;
+
 class E2e : public ::testing::Test {
 protected:
+    // Everything a finished save leaves: the files, the Run value, and OpenVPN GUI started
+    // once with the profile, which it read as written.
+    void ExpectSavedAs(const Saved& saved) const;
+
     void SetUp() override
     {
         ASSERT_TRUE(MachineState::owned) << "the default installation could not be taken for the tests";
         ASSERT_FALSE(HostPath("PRUMO_EXE").empty()) << "PRUMO_EXE names Prumo.exe";
         ASSERT_FALSE(HostPath("PRUMO_STANDIN").empty()) << "PRUMO_STANDIN names the stand-in openvpn-gui.exe";
+        ASSERT_FALSE(HostPath("PRUMO_GUI_DOUBLE").empty()) << "PRUMO_GUI_DOUBLE names the OpenVPN GUI double";
+        quit_ = CreateEventW(nullptr, TRUE, FALSE, kQuitEvent);
+        ASSERT_TRUE(quit_);
         ASSERT_NO_FATAL_FAILURE(Install());
         DeleteUserValue(kRunKey, kRunValue);
     }
 
-    // A fresh installation: the stand-in as OpenVPN GUI and an empty config folder.
-    static void Install()
+    void TearDown() override
     {
-        ASSERT_TRUE(InstallDefault(HostPath("PRUMO_STANDIN"), "Made by Prumo's end-to-end tests; removed when they end.\r\n"))
+        if (quit_) {
+            // Left signalled: a double Prumo started just before it ended ends as it starts.
+            EndDoubles(false);
+            CloseHandle(quit_);
+        }
+        DeleteUserValue(kRunKey, L"OpenVPN-GUI");
+    }
+
+    // A fresh installation: the OpenVPN GUI double as OpenVPN GUI and an empty config folder.
+    // The double keeps the real program's single-instance rules and records each profile it
+    // starts, with the bytes it read.
+    void Install()
+    {
+        // A double still running keeps its program file: they end first, and the laying out
+        // waits for the last to go.
+        if (quit_)
+            EndDoubles(false);
+        DeleteFileW(log_.c_str());
+        ASSERT_TRUE(InstallDefault(HostPath("PRUMO_GUI_DOUBLE"), "Made by Prumo's end-to-end tests; removed when they end.\r\n"))
             << GetLastError();
+        if (quit_)
+            ResetEvent(quit_);
     }
 
     void Start(const std::wstring& bundle)
@@ -253,10 +261,109 @@ protected:
                             << "\", not \"" << expected << "\"";
     }
 
+    static constexpr wchar_t kQuitEvent[] = L"Local\\PrumoGuiDoubleQuit";
+    static constexpr wchar_t kSemaphore[] = L"Local\\OpenVPN GUI";
+
+    std::vector<EnvironmentChange> DoubleEnvironment(const std::wstring& readyMs) const
+    {
+        return {{L"PRUMO_GUI_LOG", log_}, {L"PRUMO_GUI_READY_MS", readyMs}};
+    }
+
+    // Ends every double and waits until the session is free again; with `again`, doubles
+    // may be started afterwards.
+    void EndDoubles(bool again = true)
+    {
+        SetEvent(quit_);
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                HANDLE semaphore = OpenSemaphoreW(SYNCHRONIZE, FALSE, kSemaphore);
+                if (semaphore)
+                    CloseHandle(semaphore);
+                return semaphore == nullptr;
+            },
+            15s))
+            << "a double kept the session";
+        if (again)
+            ResetEvent(quit_);
+    }
+
+    // A first instance started by the test, as the log-on would start it; waits until ready.
+    void StartRunningGui(const std::wstring& readyMs = L"300", bool waitReady = true)
+    {
+        const std::size_t before = Events().size();
+        HANDLE process = StartProcess(L"\"" + kExecutable + L"\"", DoubleEnvironment(readyMs));
+        ASSERT_TRUE(process) << GetLastError();
+        CloseHandle(process);
+        if (waitReady) {
+            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "ready", ""); }, 15s)) << "the GUI never got ready";
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "instance", ""); }, 15s));
+        }
+    }
+
+    // The command lines OpenVPN GUI was started with, split as a program splits them.
+    std::vector<std::vector<std::wstring>> Launches() const
+    {
+        std::vector<std::vector<std::wstring>> launches;
+        for (const GuiEvent& event : Events()) {
+            if (event.kind != "instance" || event.details.empty())
+                continue;
+            int count = 0;
+            wchar_t** arguments = CommandLineToArgvW(prumo::win32::Widen(event.details[0]).c_str(), &count);
+            launches.emplace_back(arguments, arguments + count);
+            LocalFree(arguments);
+        }
+        return launches;
+    }
+
+    // What the doubles logged, in order.
+    std::vector<GuiEvent> Events() const { return ReadGuiDoubleLog(log_); }
+    // Whether an event of that kind, about that profile when one is named, came at `from` or later.
+    static bool Has(const std::vector<GuiEvent>& events, std::size_t from, const std::string& kind,
+                    const std::string& name)
+    {
+        for (std::size_t i = from; i < events.size(); ++i) {
+            const std::vector<std::string>& details = events[i].details;
+            if (events[i].kind == kind && (name.empty() || (!details.empty() && details[0] == name)))
+                return true;
+        }
+        return false;
+    }
+    static std::string FromHex(const std::string& hex)
+    {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    // The bytes of the profile as the double last read them when it started it, or nothing.
+    std::optional<std::string> StartedWith(const std::string& profile, std::size_t from = 0) const
+    {
+        std::optional<std::string> bytes;
+        const std::vector<GuiEvent> events = Events();
+        for (std::size_t i = from; i < events.size(); ++i) {
+            if ((events[i].kind == "started" || events[i].kind == "restarted") && events[i].details.size() >= 2 &&
+                events[i].details[0] == profile)
+                bytes = FromHex(events[i].details[1]);
+        }
+        return bytes;
+    }
+
+    // Saves client 1 with the address through the window; returns the box it ends with.
+    MessageBoxView SaveClient1(const Bundle& bundle, const std::wstring& address)
+    {
+        Start(bundle.path());
+        app().Click("rbC1");
+        app().SetText("edIP", address);
+        return SaveAndReadBox();
+    }
+
     ScratchFolder work_;
     Bundle emptyBundle_;
     std::unique_ptr<PrumoApp> app_;
-    std::vector<EnvironmentChange> extraEnvironment_;
+    std::wstring log_ = work_ / L"gui-double.log";
+    std::vector<EnvironmentChange> extraEnvironment_ = DoubleEnvironment(L"300");
+    HANDLE quit_ = nullptr;
 };
 
 TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
@@ -525,7 +632,7 @@ const Saved kClient2{
 };
 
 // Everything a finished save leaves: the files, the Run value and one launch of OpenVPN GUI.
-void ExpectSavedAs(const Saved& saved)
+void E2e::ExpectSavedAs(const Saved& saved) const
 {
     std::set<std::wstring> expectedNames{saved.profile};
     for (const auto& [item, name] : saved.credentials) {
@@ -537,10 +644,14 @@ void ExpectSavedAs(const Saved& saved)
     EXPECT_EQ(prumo::win32::Narrow(L"\"" + kExecutable + L"\" --connect " + saved.profile), prumo::win32::Narrow(RunValue().value_or(L"<absent>")));
 
     const std::vector<std::wstring> expectedLaunch{kExecutable, L"--connect", saved.profile};
-    EXPECT_TRUE(WaitUntil([] { return !Launches().empty(); }, PrumoApp::kTimeout)) << "OpenVPN GUI was not started";
+    EXPECT_TRUE(WaitUntil([&] { return !Launches().empty(); }, PrumoApp::kTimeout)) << "OpenVPN GUI was not started";
     const auto launches = Launches();
     ASSERT_EQ(1u, launches.size());
     EXPECT_EQ(expectedLaunch, launches.front());
+    const std::string profile = prumo::win32::Narrow(saved.profile);
+    EXPECT_TRUE(WaitUntil([&] { return StartedWith(profile).has_value(); }, PrumoApp::kTimeout))
+        << "OpenVPN GUI did not start " << profile;
+    EXPECT_EQ(saved.profileBytes, StartedWith(profile).value_or("<not started>"));
 }
 
 TEST_F(E2e, ASaveWritesTheRoleFilesRegistersAndStartsOpenVpnGuiThenEnds)
@@ -858,111 +969,8 @@ TEST_F(E2e, ScreenshotsShowTheAddressFieldOnlyForAClient)
     }
 }
 
-// The OpenVPN GUI double at the default place, in place of the stand-in: it keeps the real
-// program's single-instance rules and records each profile it starts, with the bytes it read.
-class HandOff : public E2e {
-protected:
-    static constexpr wchar_t kQuitEvent[] = L"Local\\PrumoGuiDoubleQuit";
-    static constexpr wchar_t kSemaphore[] = L"Local\\OpenVPN GUI";
-
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(E2e::SetUp());
-        ASSERT_FALSE(HostPath("PRUMO_GUI_DOUBLE").empty()) << "PRUMO_GUI_DOUBLE names the OpenVPN GUI double";
-        ASSERT_TRUE(InstallDefault(HostPath("PRUMO_GUI_DOUBLE"), "Made by Prumo's end-to-end tests.\r\n"));
-        quit_ = CreateEventW(nullptr, TRUE, FALSE, kQuitEvent);
-        ASSERT_TRUE(quit_);
-        ResetEvent(quit_);
-        extraEnvironment_ = DoubleEnvironment(L"300");
-    }
-
-    void TearDown() override
-    {
-        EndDoubles();
-        CloseHandle(quit_);
-        DeleteUserValue(kRunKey, L"OpenVPN-GUI");
-    }
-
-    std::vector<EnvironmentChange> DoubleEnvironment(const std::wstring& readyMs) const
-    {
-        return {{L"PRUMO_GUI_LOG", log_}, {L"PRUMO_GUI_READY_MS", readyMs}};
-    }
-
-    // Ends every double and waits until the session is free again.
-    void EndDoubles()
-    {
-        SetEvent(quit_);
-        EXPECT_TRUE(WaitUntil(
-            [] {
-                HANDLE semaphore = OpenSemaphoreW(SYNCHRONIZE, FALSE, kSemaphore);
-                if (semaphore)
-                    CloseHandle(semaphore);
-                return semaphore == nullptr;
-            },
-            15s))
-            << "a double kept the session";
-        ResetEvent(quit_);
-    }
-
-    // A first instance started by the test, as the log-on would start it; waits until ready.
-    void StartRunningGui(const std::wstring& readyMs = L"300", bool waitReady = true)
-    {
-        const std::size_t before = Events().size();
-        HANDLE process = StartProcess(L"\"" + kExecutable + L"\"", DoubleEnvironment(readyMs));
-        ASSERT_TRUE(process) << GetLastError();
-        CloseHandle(process);
-        if (waitReady) {
-            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "ready", ""); }, 15s)) << "the GUI never got ready";
-        } else {
-            ASSERT_TRUE(WaitUntil([&] { return Has(Events(), before, "instance", ""); }, 15s));
-        }
-    }
-
-    // What the doubles logged, in order.
-    std::vector<GuiEvent> Events() const { return ReadGuiDoubleLog(log_); }
-    // Whether an event of that kind, about that profile when one is named, came at `from` or later.
-    static bool Has(const std::vector<GuiEvent>& events, std::size_t from, const std::string& kind,
-                    const std::string& name)
-    {
-        for (std::size_t i = from; i < events.size(); ++i) {
-            const std::vector<std::string>& details = events[i].details;
-            if (events[i].kind == kind && (name.empty() || (!details.empty() && details[0] == name)))
-                return true;
-        }
-        return false;
-    }
-    static std::string FromHex(const std::string& hex)
-    {
-        std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        return bytes;
-    }
-    // The bytes of the profile as the double last read them when it started it, or nothing.
-    std::optional<std::string> StartedWith(const std::string& profile, std::size_t from = 0) const
-    {
-        std::optional<std::string> bytes;
-        const std::vector<GuiEvent> events = Events();
-        for (std::size_t i = from; i < events.size(); ++i) {
-            if ((events[i].kind == "started" || events[i].kind == "restarted") && events[i].details.size() >= 2 &&
-                events[i].details[0] == profile)
-                bytes = FromHex(events[i].details[1]);
-        }
-        return bytes;
-    }
-
-    // Saves client 1 with the address through the window; returns the box it ends with.
-    MessageBoxView SaveClient1(const Bundle& bundle, const std::wstring& address)
-    {
-        Start(bundle.path());
-        app().Click("rbC1");
-        app().SetText("edIP", address);
-        return SaveAndReadBox();
-    }
-
-    std::wstring log_ = work_ / L"gui-double.log";
-    HANDLE quit_ = nullptr;
-};
+// The tests about handing the profile to OpenVPN GUI, started or already running.
+class HandOff : public E2e {};
 
 TEST_F(HandOff, WithNoGuiRunningItIsStartedWithTheProfile)
 {
