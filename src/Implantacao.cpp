@@ -50,7 +50,10 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32Pause pause;
     Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
-    return RunUnattended(options, platform, context);
+    const int code = RunUnattended(options, platform, context);
+    if (code == kExitUsage)
+        console.Write(std::string("\n") + texts::kUsage);
+    return code;
 }
 
 }  // namespace

@@ -47,9 +47,14 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
     if (!ready)
         return Launched(launcher.Launch(executable, connect));
 
+    // An older GUI knows no commands: it gets --connect, which it takes only for a profile it
+    // found at its start, so nobody can say it took this one.
     const std::optional<FileVersion> version = gui.VersionOf(executable);
-    if (version && *version < kFirstWithRescan)
-        return Launched(launcher.Launch(executable, connect));
+    if (version && *version < kFirstWithRescan) {
+        if (const SystemError error = launcher.Launch(executable, connect))
+            return {HandOffResult::Outcome::LaunchFailed, error.text};
+        return {HandOffResult::Outcome::NotTaken, {}, true};
+    }
 
     // A running instance ignores a profile it has not scanned, and a connect of one it has
     // started: it rescans first, then reconnects, which starts the profile or restarts it.

@@ -35,7 +35,8 @@ struct HandOffResult {
 // Gives `profile` ("cliente3.ovpn") to the OpenVPN GUI at `executable`. With no instance
 // running in this session it is started with " --connect <profile>". A running instance
 // is told to rescan its folders and to reconnect the profile (which starts it, or restarts
-// it on the new file); one older than 11.15 only gets --connect, as it knows no commands.
+// it on the new file); one older than 11.15 only gets --connect, as it knows no commands,
+// and is reported as not taking it: it ignores a profile it did not find at its start.
 HandOffResult HandOver(const std::string& executable, const std::string& profile, Launcher& launcher,
                        GuiSession& gui, Pause& pause);
 

@@ -45,8 +45,9 @@ public:
 };
 
 enum class Protection {
-    Inherited,   // the folder's normal permissions
-    PrivateKey,  // SYSTEM and Administrators full control, the running account read, nothing inherited
+    Inherited,               // the folder's normal permissions
+    PrivateKey,              // SYSTEM and Administrators full control, the running account read, nothing inherited
+    PrivateKeyForEveryUser,  // the same, with read for every user of the machine in place of the running account
 };
 
 class FileSystem {
@@ -63,7 +64,8 @@ public:
     // The folder made absolute against the current folder (of its drive).
     virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
     // Removes what an interrupted save left beside `target`: its half-made new files, and
-    // old files kept aside (put back first where the target itself is missing).
+    // old files kept aside (put back first where the target itself is missing). Called once
+    // a whole set is in place, so that an old file kept aside is never dropped before.
     virtual void RemoveLeftovers(const std::string& target) = 0;
     // Starts a new file that will replace `target`; on failure `file` stays empty.
     virtual SystemError Create(const std::string& target, Protection protection,

@@ -54,10 +54,9 @@ std::string ReadItem(CredentialBundle& bundle, int item)
 }
 
 Credential CheckedCredential(Platform& platform, const std::string& root, int item, const std::string& fileName,
-                             bool privateKey)
+                             Protection protection)
 {
-    Credential credential{item, ConfigFilePath(root, fileName),
-                          privateKey ? Protection::PrivateKey : Protection::Inherited, ReadItem(platform.bundle, item)};
+    Credential credential{item, ConfigFilePath(root, fileName), protection, ReadItem(platform.bundle, item)};
     if (const SystemError error = platform.files.CheckReplaceable(credential.path))
         ThrowCannotCreate(credential.path, error);
     return credential;
@@ -85,8 +84,13 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
         ThrowProfileError(error.code, plan.profilePath);
 
+    // A key is read by OpenVPN as the person who connects: the account setting it up, or,
+    // when every account starts OpenVPN GUI at log-on, every user of the machine.
+    const Protection key =
+        state.autostartHive == Hive::LocalMachine ? Protection::PrivateKeyForEveryUser : Protection::PrivateKey;
     for (const CredentialFile& file : RoleCredentials(server, state.s_idCliente, state.i_tag))
-        plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName, file.privateKey));
+        plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
+                                                     file.privateKey ? key : Protection::Inherited));
 
     const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, texts::kRunKey);
     if (failure)
@@ -155,10 +159,21 @@ std::vector<Staged> Stage(SetupState& state, FileSystem& files, const Plan& plan
 void ReplaceAll(std::vector<Staged>& staged)
 {
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (const SystemError error = staged[i].file->Replace()) {
-            for (std::size_t done = i; done-- > 0;)
-                staged[done].file->Restore();
+        const SystemError error = staged[i].file->Replace();
+        if (!error)
+            continue;
+        // The one that failed too: it may have left its old file aside.
+        std::vector<std::string> notPutBack;
+        for (std::size_t done = i + 1; done-- > 0;) {
+            if (staged[done].file->Restore())
+                notPutBack.push_back(staged[done].path);
+        }
+        try {
             staged[i].Fail(error);
+        } catch (const SetupError& failure) {
+            if (notPutBack.empty())
+                throw;
+            throw SetupError(texts::NotPutBack(failure.what(), notPutBack));
         }
     }
     for (Staged& file : staged)
@@ -215,13 +230,13 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     platform.log.Note(texts::NoteValidated(state.edCaminhoExe, state.s_caminho_conf));
 
     const Plan plan = Prepare(state, role->server, platform);
-    for (const Credential& credential : plan.credentials)
-        platform.files.RemoveLeftovers(credential.path);
-    platform.files.RemoveLeftovers(plan.profilePath);
     std::vector<Staged> staged = Stage(state, platform.files, plan);
     ReplaceAll(staged);
-    for (const Staged& file : staged)
+    // Only now that a whole set is in place do old files an interrupted save kept aside go.
+    for (const Staged& file : staged) {
+        platform.files.RemoveLeftovers(file.path);
         platform.log.Note(texts::NoteWritten(file.path));
+    }
 
     platform.pause.Sleep(kPauseBeforeAutostart);
     WriteAutostart(state, role->server, platform.registry, platform.log);

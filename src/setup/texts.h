@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace prumo::texts {
 
@@ -119,6 +120,15 @@ inline std::string CannotReadFile(std::string_view path, std::string_view reason
     return "Cannot read file \"" + std::string(path) + "\". " + std::string(reason);
 }
 inline constexpr char kStreamWriteError[] = "Stream write error";
+// A failed save whose files could not all be put back: their earlier versions stay beside
+// them ("<name>.<process>-<n>.bak") until a save succeeds.
+inline std::string NotPutBack(std::string_view failure, const std::vector<std::string>& paths)
+{
+    std::string text = std::string(failure) + ". Could not put back";
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        text += (i == 0 ? " \"" : ", \"") + paths[i] + "\"";
+    return text + ": the earlier version is kept beside it as a .bak file";
+}
 inline std::string FailedToCreateKey(std::string_view key, std::string_view reason)
 {
     return "Failed to create key " + std::string(key) + ". " + std::string(reason);

@@ -101,12 +101,10 @@ bool IsSideName(std::wstring_view name, std::wstring_view targetName, std::wstri
     return true;
 }
 
-DWORD Move(const std::wstring& from, const std::wstring& to)
+DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags = MOVEFILE_REPLACE_EXISTING)
 {
     return WithRetries([&] {
-        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                   ? ERROR_SUCCESS
-                   : GetLastError();
+        return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : GetLastError();
     });
 }
 
@@ -180,8 +178,12 @@ public:
             return refused;
         if (SystemError kept = KeepOld())
             return kept;
-        if (const DWORD code = Move(temporary_, target_); code != ERROR_SUCCESS) {
-            PutOldBack();
+        // With no old file kept, the target must still be missing: one that appeared
+        // meanwhile is not overwritten.
+        if (const DWORD code = Move(temporary_, target_, backup_.empty() ? 0 : MOVEFILE_REPLACE_EXISTING);
+            code != ERROR_SUCCESS) {
+            if (!PutOldBack())
+                stage_ = Stage::Replaced;  // the old file is still aside: Restore() tries again
             return Error(code);
         }
         stage_ = Stage::Replaced;
@@ -214,8 +216,12 @@ private:
     // or else the old file itself renamed aside.
     SystemError KeepOld()
     {
-        if (!Exists(target_))
-            return {};
+        if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+                return {};
+            return Error(code);
+        }
         for (int attempt = 0; attempt <= 100; ++attempt) {
             const std::wstring backup = TemporaryPath(SideName(target_, GetCurrentProcessId(), attempt, L".bak"));
             if (Exists(backup))
@@ -240,16 +246,16 @@ private:
         return Error(ERROR_FILE_EXISTS);
     }
 
-    // After a failed move: the target as it was, and no side file.
-    void PutOldBack()
+    // After a failed move: the target as it was, and no side file. False when the old file
+    // stays aside.
+    bool PutOldBack()
     {
         if (backup_.empty())
-            return;
-        if (movedAside_)
-            Move(backup_, target_);
-        else
-            Delete(backup_);
+            return true;
+        if (movedAside_ ? Move(backup_, target_) != ERROR_SUCCESS : Delete(backup_) != ERROR_SUCCESS)
+            return false;
         backup_.clear();
+        return true;
     }
 
     UniqueHandle handle_;
@@ -262,9 +268,10 @@ private:
 
 }  // namespace
 
-std::wstring PrivateKeySddl()
+std::wstring PrivateKeySddl(Protection protection)
 {
-    return L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + CurrentUserSid() + L")";
+    const std::wstring reader = protection == Protection::PrivateKeyForEveryUser ? L"BU" : CurrentUserSid();
+    return L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + reader + L")";
 }
 
 bool Win32FileSystem::FileExists(const std::string& path)
@@ -353,9 +360,9 @@ SystemError Win32FileSystem::Create(const std::string& target, Protection protec
 
     SECURITY_ATTRIBUTES security{sizeof(security), nullptr, FALSE};
     UniqueLocal<void> descriptor;
-    if (protection == Protection::PrivateKey) {
+    if (protection != Protection::Inherited) {
         PSECURITY_DESCRIPTOR raw = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl().c_str(), SDDL_REVISION_1, &raw,
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl(protection).c_str(), SDDL_REVISION_1, &raw,
                                                                   nullptr))
             return LastError();
         descriptor.reset(raw);

@@ -22,7 +22,8 @@ public:
 };
 
 // The security descriptor of a private key file, in SDDL: protected (nothing inherited),
-// full control for SYSTEM and Administrators, read for the account running the tool.
-std::wstring PrivateKeySddl();
+// full control for SYSTEM and Administrators, read for the account running the tool, or for
+// the machine's Users when every account is to connect.
+std::wstring PrivateKeySddl(Protection protection);
 
 }  // namespace prumo::win32

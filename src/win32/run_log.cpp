@@ -71,9 +71,19 @@ void ConsoleOutput::Write(const std::string& text)
 
 SystemError RunLog::OpenFile(const std::wstring& path)
 {
-    file_ = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file_ ? SystemError{} : LastError();
+    // Run as SYSTEM, the log must not follow a link someone else planted under its name.
+    UniqueHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        return LastError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information))
+        return LastError();
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return Error(ERROR_CANT_ACCESS_FILE);
+    file_ = std::move(file);
+    return {};
 }
 
 void RunLog::Note(const std::string& line)

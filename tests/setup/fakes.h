@@ -56,6 +56,7 @@ public:
     std::vector<std::string> notes;  // the unattended run's log
 
     std::optional<Fault> fault;
+    std::vector<Fault> moreFaults;  // for a save where two things go wrong
 
     // OpenVPN GUI in the session: none by default. An instance that is running becomes ready
     // after `readyAfter` looks at its window (0: ready already; -1: never).
@@ -208,6 +209,10 @@ private:
         journal.push_back(operation);
         if (fault && fault->operation == operation && --fault->occurrence == 0)
             return fault->error;
+        for (Fault& more : moreFaults) {
+            if (more.operation == operation && --more.occurrence == 0)
+                return more.error;
+        }
         return {};
     }
 
@@ -249,6 +254,9 @@ private:
         }
         SystemError Restore() override
         {
+            if (!replaced_)
+                return {};
+            replaced_ = false;  // whatever happens, the old file kept aside is not dropped
             if (SystemError error = machine_.Happen("restore " + target_))
                 return error;
             const std::optional<std::string> old = machine_.aside[target_];

@@ -372,6 +372,22 @@ TEST_F(SaveFixture, TheSetIsReplacedInOrderAndPutBackInReverse)
               moves);
 }
 
+// A file that cannot be put back is said, and its old version stays aside rather than
+// being dropped.
+TEST_F(SaveFixture, AFileThatCannotBePutBackIsToldAndKeepsItsOldVersionAside)
+{
+    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
+    machine.moreFaults = {testing::Fault{"restore " + kCrt, {32, "The process cannot access the file."}}};
+    ChooseRole(state, kCliente4);
+    EXPECT_EQ("File access denied. Could not put back \"" + kCrt +
+                  "\": the earlier version is kept beside it as a .bak file",
+              SaveError());
+    EXPECT_EQ(machine.items[11], machine.files[kCrt]);           // still new
+    EXPECT_EQ("old cliente4.crt", machine.aside[kCrt].value());  // the old one kept, not dropped
+    EXPECT_EQ("old cliente4.key", machine.files[kKey]);          // the others put back
+    EXPECT_EQ("old ca.crt", machine.files[kCa]);
+}
+
 TEST_F(SaveFixture, ATargetThatDidNotExistIsRemovedAgainWhenTheSetIsPutBack)
 {
     machine.files.erase(kCrt);

@@ -109,6 +109,7 @@ TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
     const std::string command = "\"" + kExe + "\" --connect cliente3.ovpn";
     EXPECT_EQ(command, machine.registry["HKCU\\" + kRunValue]);
     EXPECT_FALSE(machine.registry.count("HKLM\\" + kRunValue));
+    EXPECT_EQ(Protection::PrivateKey, machine.protection[kRoot + "\\config\\cliente3.key"]);
     const std::vector<std::string> expected{
         texts::NoteValidated(kExe, kRoot),
         texts::NoteWritten(kRoot + "\\config\\ca.crt"),
@@ -131,6 +132,9 @@ TEST(Unattended, TodosWritesTheMachinesRunValueOnly)
     ASSERT_EQ(kExitDone, RunUnattended(options, platform, {}));
     EXPECT_EQ("\"" + kExe + "\" --connect cliente3.ovpn", machine.registry["HKLM\\" + kRunValue]);
     EXPECT_FALSE(machine.registry.count("HKCU\\" + kRunValue));
+    // Every account connects, so every user reads the key, not the account that set it up.
+    EXPECT_EQ(Protection::PrivateKeyForEveryUser, machine.protection[kRoot + "\\config\\cliente3.key"]);
+    EXPECT_EQ(Protection::Inherited, machine.protection[kRoot + "\\config\\cliente3.crt"]);
 }
 
 TEST(Unattended, TheOpenvpnSwitchChoosesTheInstallation)

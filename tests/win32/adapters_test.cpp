@@ -285,34 +285,40 @@ TEST_F(PendingFileTest, FailsInAMissingFolder)
 // file's own for what must hold everywhere: no one else may read it.
 TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
 {
-    PSECURITY_DESCRIPTOR raw = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl().c_str(), SDDL_REVISION_1, &raw,
-                                                                     nullptr));
-    const UniqueLocal<void> built(raw);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(GetSecurityDescriptorControl(raw, &control, &revision));
-    EXPECT_TRUE(control & SE_DACL_PROTECTED);
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
-    ASSERT_TRUE(present && dacl);
-    ASSERT_EQ(3, dacl->AceCount);
-    const WELL_KNOWN_SID_TYPE expected[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid};
-    for (DWORD i = 0; i < 3; ++i) {
-        void* ace = nullptr;
-        ASSERT_TRUE(GetAce(dacl, i, &ace));
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
-        EXPECT_EQ(0, allowed->Header.AceFlags & INHERITED_ACE);
-        const PSID sid = &allowed->SidStart;
-        if (i < 2) {
-            EXPECT_TRUE(IsWellKnownSid(sid, expected[i])) << i;
-            EXPECT_EQ(FILE_ALL_ACCESS, allowed->Mask) << i;
-        } else {
-            EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid));
-            EXPECT_FALSE(IsWellKnownSid(sid, WinBuiltinUsersSid));
-            EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
+    // The reader: the account running the tool, or the machine's Users when every account
+    // starts OpenVPN GUI at log-on.
+    for (const Protection protection : {Protection::PrivateKey, Protection::PrivateKeyForEveryUser}) {
+        const bool everyUser = protection == Protection::PrivateKeyForEveryUser;
+        SCOPED_TRACE(everyUser ? "every user" : "the running account");
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl(protection).c_str(),
+                                                                         SDDL_REVISION_1, &raw, nullptr));
+        const UniqueLocal<void> built(raw);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        ASSERT_TRUE(GetSecurityDescriptorControl(raw, &control, &revision));
+        EXPECT_TRUE(control & SE_DACL_PROTECTED);
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
+        ASSERT_TRUE(present && dacl);
+        ASSERT_EQ(3, dacl->AceCount);
+        const WELL_KNOWN_SID_TYPE expected[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid};
+        for (DWORD i = 0; i < 3; ++i) {
+            void* ace = nullptr;
+            ASSERT_TRUE(GetAce(dacl, i, &ace));
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
+            EXPECT_EQ(0, allowed->Header.AceFlags & INHERITED_ACE);
+            const PSID sid = &allowed->SidStart;
+            if (i < 2) {
+                EXPECT_TRUE(IsWellKnownSid(sid, expected[i])) << i;
+                EXPECT_EQ(FILE_ALL_ACCESS, allowed->Mask) << i;
+            } else {
+                EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid));
+                EXPECT_EQ(everyUser, IsWellKnownSid(sid, WinBuiltinUsersSid) != FALSE);
+                EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
+            }
         }
     }
 
