@@ -66,12 +66,12 @@ std::string NextArgument(std::string_view line, std::size_t& at)
 
 enum class Switch { Papel, Servidor, Porta, Openvpn, Credenciais, Todos, Log };
 
-struct SwitchSpec {
+struct SwitchInfo {
     std::string_view name;  // lower case, without its prefix
     Switch id;
 };
 
-constexpr std::array<SwitchSpec, 7> kSwitches{{
+constexpr std::array<SwitchInfo, 7> kSwitches{{
     {"papel", Switch::Papel},
     {"servidor", Switch::Servidor},
     {"porta", Switch::Porta},
@@ -93,12 +93,12 @@ bool SwitchName(std::string_view argument, std::string_view& name)
     return true;
 }
 
-const SwitchSpec* FindSwitch(std::string_view name)
+const SwitchInfo* FindSwitch(std::string_view name)
 {
     const std::string lower = AsciiLower(name);
-    for (const SwitchSpec& spec : kSwitches) {
-        if (spec.name == lower)
-            return &spec;
+    for (const SwitchInfo& info : kSwitches) {
+        if (info.name == lower)
+            return &info;
     }
     return nullptr;
 }
@@ -175,22 +175,22 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         std::string_view name;
         if (!SwitchName(argument, name))
             return UsageError(texts::kUsageUnexpectedArgument, argument);
-        const SwitchSpec* spec = FindSwitch(name);
-        if (!spec)
+        const SwitchInfo* info = FindSwitch(name);
+        if (!info)
             return UsageError(texts::kUsageUnknownSwitch, argument);
-        bool& given = seen[static_cast<std::size_t>(spec->id)];
+        bool& given = seen[static_cast<std::size_t>(info->id)];
         if (given)
             return UsageError(texts::kUsageRepeatedSwitch, argument);
         given = true;
 
-        if (spec->id == Switch::Todos) {
+        if (info->id == Switch::Todos) {
             options.todos = true;
             continue;
         }
         if (i + 1 == arguments.size())
             return UsageError(texts::kUsageMissingValue, argument);
         const std::string& value = arguments[++i];
-        switch (spec->id) {
+        switch (info->id) {
         case Switch::Papel:
             if (!FindRole(value, options.role))
                 return UsageError(texts::kUsageUnknownRole, value);
