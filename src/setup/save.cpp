@@ -23,6 +23,14 @@ namespace {
     throw SetupError(ProfileErrorText(code, path));
 }
 
+[[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const std::string& name)
+{
+    const std::string reason = WithoutTrailingStops(failure.error.text);
+    if (failure.step == RegistryFailure::Step::CreateKey)
+        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
+    throw SetupError(texts::FailedToSetData(name, reason));
+}
+
 // One credential file of the save: which bundle item, where it goes, and its bytes.
 struct Credential {
     int item;
@@ -92,9 +100,8 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
                                                      file.privateKey ? key : Protection::Inherited));
 
-    const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, texts::kRunKey);
-    if (failure)
-        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, WithoutTrailingStops(failure.error.text)));
+    if (const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, texts::kRunKey))
+        ThrowRegistryFailure(failure, texts::kRunValue);
     return plan;
 }
 
@@ -178,14 +185,6 @@ void ReplaceAll(std::vector<Staged>& staged)
     }
     for (Staged& file : staged)
         file.file->Commit();
-}
-
-[[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const std::string& name)
-{
-    const std::string reason = WithoutTrailingStops(failure.error.text);
-    if (failure.step == RegistryFailure::Step::CreateKey)
-        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
-    throw SetupError(texts::FailedToSetData(name, reason));
 }
 
 // Our Run value, and the same command for OpenVPN GUI's own values that would race it at
