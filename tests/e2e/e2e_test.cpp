@@ -98,7 +98,19 @@ public:
     {
         if (!owned)
             return;
-        ScratchFolder::Remove(kRoot);
+        // An OpenVPN GUI double still running keeps its program file: all end first, and the
+        // installation goes whole, so that no unmarked remains pass for a real one next time.
+        if (HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, L"Local\\PrumoGuiDoubleQuit")) {
+            SetEvent(quit);
+            CloseHandle(quit);
+        }
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                ScratchFolder::Remove(kRoot);
+                return !Exists(kRoot);
+            },
+            15s))
+            << "the tests' installation could not be removed";
         if (Exists(kSavedRoot)) {
             EXPECT_TRUE(MoveFileW(kSavedRoot.c_str(), kRoot.c_str())) << GetLastError();
         }
