@@ -1181,19 +1181,22 @@ TEST_F(Unattended, TodosWritesTheMachinesRunValueAndLeavesTheAccountsAlone)
     }
 }
 
+// A command line, the exit code it ends with, and words it says.
+struct CommandCase {
+    const char* what;
+    std::wstring arguments;
+    DWORD exitCode;
+    std::string said;
+};
+
 TEST_F(Unattended, FailuresEndWithTheirExitCodeAndTheirWordsInTheLog)
 {
     const auto bundle = Bundle::AllBut(9);
-    struct Case {
-        const char* what;
-        std::wstring arguments;
-        DWORD exitCode;
-        std::string said;
-    } cases[] = {
+    const CommandCase cases[] = {
         {"a client without the server's address", L"/papel Cliente3", 2, "Atenção: Informe todos os dados!"},
         {"a missing bundle item", L"/papel Cliente3 /servidor 10.8.0.1", 3, "Prumo: Resource 9 not found."},
     };
-    for (const Case& c : cases) {
+    for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileW(log_.c_str());
         const Run run = Prumo(c.arguments + LogSwitch(), bundle->path());
@@ -1205,17 +1208,12 @@ TEST_F(Unattended, FailuresEndWithTheirExitCodeAndTheirWordsInTheLog)
 
 TEST_F(Unattended, HelpAndUsageErrorsPrintTheUsage)
 {
-    struct Case {
-        const char* what;
-        std::wstring arguments;
-        DWORD exitCode;
-        std::string said;
-    } cases[] = {
+    const CommandCase cases[] = {
         {"help", L"/?", 0, "Uso:\r\n  Prumo.exe /papel <Servidor|Cliente1"},
         {"an unknown switch", L"/papel Cliente3 /bogus", 1, "Opção desconhecida: \"/bogus\"."},
         {"an unknown role", L"/papel Cliente11", 1, "Papel desconhecido: \"Cliente11\"."},
     };
-    for (const Case& c : cases) {
+    for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Run run = Prumo(c.arguments, emptyBundle_.path());
         EXPECT_EQ(c.exitCode, run.exitCode);
