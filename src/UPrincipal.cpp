@@ -362,21 +362,21 @@ std::string TForm1::Text(std::string_view name) const
 
 void TForm1::ReadControls()
 {
-    state_.edCaminhoExe = Text("edCaminhoExe");
-    state_.edIP = Text("edIP");
-    state_.edPorta = Text("edPorta");
-    state_.checked.reset();
+    state_.executablePath = Text("edCaminhoExe");
+    state_.serverAddress = Text("edIP");
+    state_.port = Text("edPorta");
+    state_.checkedOption.reset();
     for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         if (c.kind == Kind::Radio && SendMessageW(controls_[static_cast<std::size_t>(index)], BM_GETCHECK, 0, 0) == BST_CHECKED)
-            state_.checked = static_cast<std::size_t>(layout::RoleOf(c));
+            state_.checkedOption = static_cast<std::size_t>(layout::RoleOf(c));
     }
 }
 
 void TForm1::ShowState()
 {
-    if (Text("edCaminhoExe") != state_.edCaminhoExe)
-        SetWindowTextW(Control("edCaminhoExe"), Widen(state_.edCaminhoExe).c_str());
+    if (Text("edCaminhoExe") != state_.executablePath)
+        SetWindowTextW(Control("edCaminhoExe"), Widen(state_.executablePath).c_str());
     const int show = state_.addressVisible ? SW_SHOWNA : SW_HIDE;
     ShowWindow(Control("Label2"), show);
     ShowWindow(Control("edIP"), show);
@@ -440,7 +440,7 @@ void TForm1::SpeedButton1Click()
     SetWindowTextW(Control("edCaminhoExe"), file.data());
     ReadControls();
     try {
-        ChooseExecutable(state_, state_.edCaminhoExe, files_);
+        ChooseExecutable(state_, state_.executablePath, files_);
     } catch (const std::exception& error) {
         ShowError(error.what());
     }

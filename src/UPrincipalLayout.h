@@ -110,12 +110,33 @@ constexpr int IdOf(std::string_view name) { return kFirstId + IndexOf(name); }
 // The index of a control's parent in the table, or -1 for the form.
 constexpr int ParentIndexOf(const Control& c) { return c.parent == kForm ? -1 : IndexOf(c.parent); }
 
+// The option buttons of the role group, each with the role option it stands for (an index
+// into kRoleOptions): the one place a control's name meets the setup core's role.
+struct RoleButton {
+    std::string_view name;
+    std::size_t option;
+};
+
+inline constexpr std::array<RoleButton, 11> kRoleButtons{{
+    {"rbServidor", kServerOption},
+    {"rbC1", 1},
+    {"rbC2", 2},
+    {"rbC3", 3},
+    {"rbC4", 4},
+    {"rbC5", 5},
+    {"rbC6", 6},
+    {"rbC7", 7},
+    {"rbC8", 8},
+    {"rbC9", 9},
+    {"rbC10", 10},
+}};
+
 // The role option an option button stands for, as an index into kRoleOptions, or -1.
 constexpr int RoleOf(const Control& c)
 {
-    for (std::size_t i = 0; c.kind == Kind::Radio && i < kRoleOptions.size(); ++i) {
-        if (kRoleOptions[i].name == c.name)
-            return static_cast<int>(i);
+    for (const RoleButton& button : kRoleButtons) {
+        if (c.kind == Kind::Radio && button.name == c.name)
+            return static_cast<int>(button.option);
     }
     return -1;
 }
@@ -131,20 +152,25 @@ constexpr bool ParentsComeFirst()
 }
 static_assert(ParentsComeFirst(), "every parent is named in the table before its children");
 
-// The option buttons are the role group's options: the same names and captions, each once.
+// The option buttons are the role group's options: each option once, under its caption.
 constexpr bool OptionsMatchTheRoles()
 {
+    std::array<bool, kRoleOptions.size()> seen{};
     std::size_t options = 0;
     for (const Control& c : kControls) {
         if (c.kind != Kind::Radio)
             continue;
         const int role = RoleOf(c);
-        if (role < 0 || kRoleOptions[static_cast<std::size_t>(role)].caption != c.text)
+        if (role < 0 || static_cast<std::size_t>(role) >= kRoleOptions.size())
             return false;
+        const auto option = static_cast<std::size_t>(role);
+        if (seen[option] || kRoleOptions[option].caption != c.text)
+            return false;
+        seen[option] = true;
         ++options;
     }
     return options == kRoleOptions.size();
 }
-static_assert(OptionsMatchTheRoles(), "each option button names a role option and shows its caption");
+static_assert(OptionsMatchTheRoles(), "each option button stands for one role option and shows its caption");
 
 }  // namespace prumo::layout

@@ -19,9 +19,9 @@ std::string FileReference(std::string_view keyword, std::string_view escapedFold
 
 }  // namespace
 
-std::string ProfileFileName(bool server, std::string_view idCliente)
+std::string ProfileFileName(bool server, std::string_view clientId)
 {
-    return server ? std::string("server.ovpn") : std::string(idCliente) + ".ovpn";
+    return server ? std::string("server.ovpn") : std::string(clientId) + ".ovpn";
 }
 
 std::string ConfigFilePath(std::string_view root, std::string_view fileName)
@@ -80,11 +80,11 @@ std::vector<std::string> ServerBlock(std::string_view root, std::string_view por
     };
 }
 
-std::vector<std::string> ClientBlock(std::string_view root, std::string_view idCliente,
+std::vector<std::string> ClientBlock(std::string_view root, std::string_view clientId,
                                      std::string_view address, std::string_view port)
 {
     const std::string folder = EscapedConfigFolder(root);
-    const std::string id(idCliente);
+    const std::string id(clientId);
     return {
         "client",
         "remote " + std::string(address) + " " + std::string(port),
@@ -122,14 +122,14 @@ std::string ProfileErrorText(ErrorCode code, std::string_view profilePath)
     }
 }
 
-std::string LaunchParameters(bool server, std::string_view idCliente)
+std::string LaunchParameters(bool server, std::string_view clientId)
 {
-    return " --connect " + ProfileFileName(server, idCliente);
+    return " --connect " + ProfileFileName(server, clientId);
 }
 
-std::string AutostartCommand(std::string_view executable, bool server, std::string_view idCliente)
+std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId)
 {
-    return "\"" + std::string(executable) + "\"" + LaunchParameters(server, idCliente);
+    return "\"" + std::string(executable) + "\"" + LaunchParameters(server, clientId);
 }
 
 }  // namespace prumo

@@ -11,7 +11,7 @@
 namespace prumo {
 
 // "server.ovpn", or the client identifier followed by ".ovpn".
-std::string ProfileFileName(bool server, std::string_view idCliente);
+std::string ProfileFileName(bool server, std::string_view clientId);
 
 // A file of the configuration folder: root, "\config\", name.
 std::string ConfigFilePath(std::string_view root, std::string_view fileName);
@@ -23,7 +23,7 @@ std::string EscapedConfigFolder(std::string_view root);
 // Lines 1 to 15, the same for every role.
 std::vector<std::string> CommonBlock();
 std::vector<std::string> ServerBlock(std::string_view root, std::string_view port);
-std::vector<std::string> ClientBlock(std::string_view root, std::string_view idCliente,
+std::vector<std::string> ClientBlock(std::string_view root, std::string_view clientId,
                                      std::string_view address, std::string_view port);
 
 // The bytes of a profile made of these lines: UTF-8, every line ended by CR LF.
@@ -45,10 +45,10 @@ enum IoErrorCode : ErrorCode {
 std::string ProfileErrorText(ErrorCode code, std::string_view profilePath);
 
 // " --connect <profile>": what OpenVPN GUI is started with.
-std::string LaunchParameters(bool server, std::string_view idCliente);
+std::string LaunchParameters(bool server, std::string_view clientId);
 
 // The log-on command: the executable in double quotes, so that a path with spaces cannot
 // be taken for a shorter program, then the launch parameters.
-std::string AutostartCommand(std::string_view executable, bool server, std::string_view idCliente);
+std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId);
 
 }  // namespace prumo

@@ -74,7 +74,7 @@ Credential CheckedCredential(Platform& platform, const std::string& root, int it
 // the write itself would have met.
 Plan Prepare(const SetupState& state, bool server, Platform& platform)
 {
-    const std::string& root = state.s_caminho_conf;
+    const std::string& root = state.installRoot;
     Plan plan;
     plan.server = server;
 
@@ -86,7 +86,7 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         ThrowCannotCreate(caPath, error);
     plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
 
-    plan.profilePath = ConfigFilePath(root, ProfileFileName(server, state.s_idCliente));
+    plan.profilePath = ConfigFilePath(root, ProfileFileName(server, state.clientId));
     if (Utf16Length(plan.profilePath) > kMaxProfilePath)
         ThrowProfileError(kInvalidFileName, plan.profilePath);
     if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
@@ -96,7 +96,7 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     // when every account starts OpenVPN GUI at log-on, every user of the machine.
     const Protection key =
         state.autostartHive == Hive::LocalMachine ? Protection::PrivateKeyForEveryUser : Protection::PrivateKey;
-    for (const CredentialFile& file : RoleCredentials(server, state.s_idCliente, state.i_tag))
+    for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex))
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
                                                      file.privateKey ? key : Protection::Inherited));
 
@@ -120,9 +120,8 @@ struct Staged {
     }
 };
 
-Staged StageCredential(SetupState& state, FileSystem& files, const Credential& credential)
+Staged StageCredential(FileSystem& files, const Credential& credential)
 {
-    state.arqtemp = credential.path;
     Staged staged{nullptr, credential.path, false};
     if (const SystemError error = files.Create(credential.path, credential.protection, staged.file))
         staged.Fail(error);
@@ -142,19 +141,19 @@ void WriteLines(const Staged& profile, const std::vector<std::string>& lines)
 // Writes every file beside its target, in the order the setup has always placed them: the
 // CA, the profile's common lines, the role's own items, the profile's role lines. Returns
 // them in the order they replace their targets: the credentials, then the profile.
-std::vector<Staged> Stage(SetupState& state, FileSystem& files, const Plan& plan)
+std::vector<Staged> Stage(const SetupState& state, FileSystem& files, const Plan& plan)
 {
     std::vector<Staged> staged;
-    staged.push_back(StageCredential(state, files, plan.credentials.front()));
+    staged.push_back(StageCredential(files, plan.credentials.front()));
 
     Staged profile{nullptr, plan.profilePath, true};
     if (const SystemError error = files.Create(plan.profilePath, Protection::Inherited, profile.file))
         profile.Fail(error);
     WriteLines(profile, CommonBlock());
     for (std::size_t i = 1; i < plan.credentials.size(); ++i)
-        staged.push_back(StageCredential(state, files, plan.credentials[i]));
-    WriteLines(profile, plan.server ? ServerBlock(state.s_caminho_conf, state.edPorta)
-                                    : ClientBlock(state.s_caminho_conf, state.s_idCliente, state.edIP, state.edPorta));
+        staged.push_back(StageCredential(files, plan.credentials[i]));
+    WriteLines(profile, plan.server ? ServerBlock(state.installRoot, state.port)
+                                    : ClientBlock(state.installRoot, state.clientId, state.serverAddress, state.port));
     if (const SystemError error = profile.file->Finish())
         profile.Fail(error);
     staged.push_back(std::move(profile));
@@ -192,12 +191,12 @@ void ReplaceAll(std::vector<Staged>& staged)
 void WriteAutostart(const SetupState& state, bool server, Registry& registry, Log& log)
 {
     const Hive hive = state.autostartHive;
-    const std::string command = AutostartCommand(state.edCaminhoExe, server, state.s_idCliente);
+    const std::string command = AutostartCommand(state.executablePath, server, state.clientId);
     if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, texts::kRunValue, command))
         ThrowRegistryFailure(failure, texts::kRunValue);
     log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, texts::kRunValue, command));
     for (const std::string& name :
-         CompetingRunValues(registry.ReadStrings(hive, texts::kRunKey), texts::kRunValue, state.edCaminhoExe)) {
+         CompetingRunValues(registry.ReadStrings(hive, texts::kRunKey), texts::kRunValue, state.executablePath)) {
         if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, name, command))
             ThrowRegistryFailure(failure, name);
         log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, name, command));
@@ -226,7 +225,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (!role)
         return SaveOutcome::Stopped;
     UseTypedExecutable(state, platform.files);
-    platform.log.Note(texts::NoteValidated(state.edCaminhoExe, state.s_caminho_conf));
+    platform.log.Note(texts::NoteValidated(state.executablePath, state.installRoot));
 
     const Plan plan = Prepare(state, role->server, platform);
     std::vector<Staged> staged = Stage(state, platform.files, plan);
@@ -240,14 +239,14 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     platform.pause.Sleep(kPauseBeforeAutostart);
     WriteAutostart(state, role->server, platform.registry, platform.log);
 
-    const std::string profile = ProfileFileName(role->server, state.s_idCliente);
+    const std::string profile = ProfileFileName(role->server, state.clientId);
     if (!state.startGui) {
         platform.log.Note(texts::NoteNoDesktop(profile));
         platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
         return SaveOutcome::Finished;
     }
     const HandOffResult handOff =
-        HandOver(state.edCaminhoExe, profile, platform.launcher, platform.gui, platform.pause);
+        HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);
     switch (handOff.outcome) {
     case HandOffResult::Outcome::Connected:
         platform.log.Note(texts::NoteConnected(profile, handOff.runningInstance));

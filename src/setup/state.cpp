@@ -81,15 +81,15 @@ std::vector<std::string> InstallationCandidates(Registry& registry)
 
 void DetectDefaultInstallation(SetupState& state, FileSystem& files, Registry& registry)
 {
-    state.s_caminho_conf.clear();
-    state.s_idCliente.clear();
+    state.installRoot.clear();
+    state.clientId.clear();
     for (const std::string& root : InstallationCandidates(registry)) {
         const std::string executable = root + texts::kBinFolder + "\\" + texts::kExecutableName;
         if (!files.FileExists(executable))
             continue;
-        state.edCaminhoExe = executable;
+        state.executablePath = executable;
         state.browseEnabled = false;
-        state.s_caminho_conf = root;
+        state.installRoot = root;
         state.rootDerivedFrom = executable;
         return;
     }
@@ -98,7 +98,7 @@ void DetectDefaultInstallation(SetupState& state, FileSystem& files, Registry& r
 void ChooseRole(SetupState& state, std::optional<std::size_t> clicked)
 {
     if (clicked && *clicked < kRoleOptions.size())
-        state.checked = clicked;
+        state.checkedOption = clicked;
     if (state.ServerChecked()) {
         state.addressVisible = false;
         return;
@@ -106,42 +106,42 @@ void ChooseRole(SetupState& state, std::optional<std::size_t> clicked)
     state.addressVisible = true;
     if (clicked && *clicked != kServerOption && *clicked < kRoleOptions.size()) {
         const RoleOption& option = kRoleOptions[*clicked];
-        state.i_tag = option.tag;
-        state.s_idCliente = AsciiLower(option.caption);
+        state.credentialIndex = option.tag;
+        state.clientId = AsciiLower(option.caption);
     }
 }
 
 void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& files)
 {
-    state.edCaminhoExe = chosen;
-    state.s_caminho_conf = RootOfExecutable(state.edCaminhoExe, files);
-    state.rootDerivedFrom = state.edCaminhoExe;
+    state.executablePath = chosen;
+    state.installRoot = RootOfExecutable(state.executablePath, files);
+    state.rootDerivedFrom = state.executablePath;
 }
 
 void UseTypedExecutable(SetupState& state, FileSystem& files)
 {
-    if (state.edCaminhoExe == state.rootDerivedFrom)
+    if (state.executablePath == state.rootDerivedFrom)
         return;
-    state.s_caminho_conf = RootOfExecutable(state.edCaminhoExe, files);
-    state.rootDerivedFrom = state.edCaminhoExe;
+    state.installRoot = RootOfExecutable(state.executablePath, files);
+    state.rootDerivedFrom = state.executablePath;
 }
 
 const char* SaveProblem(const SetupState& state, FileSystem& files)
 {
-    const bool filled = !state.edCaminhoExe.empty() && !state.edPorta.empty() &&
-                        (state.ServerChecked() || (!state.edIP.empty() && !state.s_idCliente.empty()));
+    const bool filled = !state.executablePath.empty() && !state.port.empty() &&
+                        (state.ServerChecked() || (!state.serverAddress.empty() && !state.clientId.empty()));
     if (!filled)
         return texts::kFillEverything;
-    if (FileNamePart(state.edCaminhoExe) != texts::kExecutableName || !IsPlainPath(state.edCaminhoExe))
+    if (FileNamePart(state.executablePath) != texts::kExecutableName || !IsPlainPath(state.executablePath))
         return texts::kWrongExecutable;
-    if (!IsValidPort(state.edPorta))
+    if (!IsValidPort(state.port))
         return texts::kBadPort;
-    if (!state.ServerChecked() && !IsValidAddress(state.edIP))
+    if (!state.ServerChecked() && !IsValidAddress(state.serverAddress))
         return texts::kBadAddress;
     // The executable is started at every log-on and by the save: it must be a program that
     // is there, named by a full path no matter which folder is current.
-    if (!IsFullPath(state.edCaminhoExe) || Utf16Length(state.edCaminhoExe) > kMaxPath ||
-        !files.FileExists(state.edCaminhoExe))
+    if (!IsFullPath(state.executablePath) || Utf16Length(state.executablePath) > kMaxPath ||
+        !files.FileExists(state.executablePath))
         return texts::kExecutableNotFound;
     return nullptr;
 }
@@ -154,7 +154,7 @@ std::optional<Role> ValidateForSave(const SetupState& state, FileSystem& files, 
     }
     if (state.ServerChecked())
         return Role{true, {}, 0};
-    return Role{false, state.s_idCliente, state.i_tag};
+    return Role{false, state.clientId, state.credentialIndex};
 }
 
 }  // namespace prumo

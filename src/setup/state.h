@@ -1,5 +1,6 @@
 // The setup state: what the main window knows about the installation being prepared.
-// The window owns one; its controls show the fields named after them.
+// The window owns one and shows its fields in its controls; the unattended run fills one
+// from the command line.
 #pragma once
 
 #include <cstddef>
@@ -14,19 +15,19 @@
 namespace prumo {
 
 struct SetupState {
-    // Contents of the window's edits.
-    std::string edCaminhoExe;
-    std::string edIP;
-    std::string edPorta = "8899";
+    // What the user typed or chose: OpenVPN GUI's executable, the server's address (clients
+    // only) and the port.
+    std::string executablePath;
+    std::string serverAddress;
+    std::string port = "8899";
 
     // Which option of the role group is checked, as an index into kRoleOptions.
-    std::optional<std::size_t> checked;
+    std::optional<std::size_t> checkedOption;
 
-    std::string s_caminho_conf;  // installation root, holding bin and config
-    std::string rootDerivedFrom; // the executable path s_caminho_conf was last derived from
-    std::string s_idCliente;     // lower-cased caption of the last client clicked
-    std::string arqtemp;         // full path of the credential file being written
-    std::int32_t i_tag = 0;      // tag of the last client clicked
+    std::string installRoot;      // the installation root, holding bin and config
+    std::string rootDerivedFrom;  // the executable path installRoot was last derived from
+    std::string clientId;         // lower-cased caption of the last client chosen
+    std::int32_t credentialIndex = 0;  // credential index of the last client chosen
 
     // Where the log-on start goes: the account's Run key, or the machine's (every account).
     Hive autostartHive = Hive::CurrentUser;
@@ -35,10 +36,10 @@ struct SetupState {
     bool startGui = true;
 
     // What the window shows, derived by the operations below.
-    bool addressVisible = false;  // Label2 and edIP
-    bool browseEnabled = true;    // SpeedButton1
+    bool addressVisible = false;  // the server address and its label
+    bool browseEnabled = true;    // the button that browses for the executable
 
-    bool ServerChecked() const { return checked == kServerOption; }
+    bool ServerChecked() const { return checkedOption == kServerOption; }
 };
 
 // Where OpenVPN may be installed, in the order they are tried: the folder the installer

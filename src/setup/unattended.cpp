@@ -18,10 +18,10 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
     SetupState state;
     DetectDefaultInstallation(state, platform.files, platform.registry);
     if (options.openvpn)
-        state.edCaminhoExe = *options.openvpn;  // taken as a typed path: the installation follows it
+        state.executablePath = *options.openvpn;  // taken as a typed path: the installation follows it
     ChooseRole(state, options.role);
-    state.edIP = options.servidor;
-    state.edPorta = options.porta;
+    state.serverAddress = options.servidor;
+    state.port = options.porta;
     state.autostartHive = options.todos ? Hive::LocalMachine : Hive::CurrentUser;
     state.startGui = !context.serviceSession;
 

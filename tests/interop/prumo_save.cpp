@@ -44,10 +44,10 @@ int wmain(int argc, wchar_t** argv)
     }
 
     SetupState state;
-    state.s_caminho_conf = win32::Narrow(argv[2]);
-    state.edIP = win32::Narrow(argv[3]);
-    state.edPorta = win32::Narrow(argv[4]);
-    state.edCaminhoExe = win32::Narrow(argv[5]);
+    state.installRoot = win32::Narrow(argv[2]);
+    state.serverAddress = win32::Narrow(argv[3]);
+    state.port = win32::Narrow(argv[4]);
+    state.executablePath = win32::Narrow(argv[5]);
     ChooseRole(state, option);
 
     win32::Win32FileSystem files;

@@ -167,8 +167,8 @@ TEST_P(DetectionTest, FindsTheInstallation)
         machine.files[exe] = "MZ";
     SetupState state;
     DetectDefaultInstallation(state, machine, machine);
-    EXPECT_EQ(c.executable, state.edCaminhoExe);
-    EXPECT_EQ(c.root, state.s_caminho_conf);
+    EXPECT_EQ(c.executable, state.executablePath);
+    EXPECT_EQ(c.root, state.installRoot);
     EXPECT_EQ(c.executable.empty(), state.browseEnabled);
 }
 

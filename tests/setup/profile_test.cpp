@@ -19,7 +19,7 @@ std::string Fixture(const std::string& name)
 struct ProfileCase {
     const char* name;
     bool server;
-    std::string root, idCliente, address, port;
+    std::string root, clientId, address, port;
     std::string fixture;
     std::string path;
 };
@@ -29,9 +29,9 @@ class ProfileTest : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(ProfileTest, MatchesTheFixtureByteForByte)
 {
     const ProfileCase& c = GetParam();
-    const auto role = c.server ? ServerBlock(c.root, c.port) : ClientBlock(c.root, c.idCliente, c.address, c.port);
+    const auto role = c.server ? ServerBlock(c.root, c.port) : ClientBlock(c.root, c.clientId, c.address, c.port);
     EXPECT_EQ(Fixture(c.fixture), ProfileBytes(CommonBlock(), role));
-    EXPECT_EQ(c.path, ConfigFilePath(c.root, ProfileFileName(c.server, c.idCliente)));
+    EXPECT_EQ(c.path, ConfigFilePath(c.root, ProfileFileName(c.server, c.clientId)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,10 +36,10 @@ struct SaveFixture : ::testing::Test {
         for (const char* name : {"ca.crt", "dh4096.pem", "server.crt", "server.key", "server.ovpn",
                                  "cliente4.crt", "cliente4.key", "cliente4.ovpn"})
             machine.files[InConfig(name)] = std::string("old ") + name;
-        state.edCaminhoExe = kExe;
-        state.s_caminho_conf = "C:\\VPN";
+        state.executablePath = kExe;
+        state.installRoot = "C:\\VPN";
         state.rootDerivedFrom = kExe;
-        state.edIP = "vpn.example.org";
+        state.serverAddress = "vpn.example.org";
     }
 
     Platform platform() { return machine.platform(); }
@@ -115,7 +115,6 @@ TEST_F(SaveFixture, ServerChecksEverythingThenWritesInTheUsualOrderThenReplacesT
         EXPECT_EQ(machine.items[item], machine.files[InConfig(names[item])]) << item;
         EXPECT_EQ(item == 4 ? Protection::PrivateKey : Protection::Inherited, machine.protection[InConfig(names[item])]);
     }
-    EXPECT_EQ(InConfig("server.key"), state.arqtemp);
     EXPECT_TRUE(machine.aside.empty());
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
@@ -223,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ProfilePathTooLong",
                   [](M& m, S& s) {
                       // \config\cliente4.ovpn is 21 units: a root of 239 makes a path of 260.
-                      s.s_caminho_conf = "C:\\" + std::string(236, 'r');
-                      m.folders.insert(s.s_caminho_conf + "\\config");
+                      s.installRoot = "C:\\" + std::string(236, 'r');
+                      m.folders.insert(s.installRoot + "\\config");
                   },
                   {}, "Invalid file name - C:\\" + std::string(236, 'r') + "\\config\\cliente4.ovpn"},
         CheckCase{"RunKeyNotWritable", nullptr, {"registry writable", kDenied},
@@ -411,12 +410,12 @@ TEST_F(SaveFixture, RemovesWhatAnInterruptedSaveLeftBesideItsTargets)
 TEST_F(SaveFixture, AProfilePathOf259UnitsIsWritten)
 {
     // \config\cliente10.ovpn is 22 units: a root of 237 makes a path of 259.
-    state.s_caminho_conf = "C:\\" + std::string(234, 'r');
-    machine.folders = {state.s_caminho_conf + "\\config"};
+    state.installRoot = "C:\\" + std::string(234, 'r');
+    machine.folders = {state.installRoot + "\\config"};
     ChooseRole(state, 10);
     Platform p = platform();
     EXPECT_EQ(SaveOutcome::Finished, Save(state, p));
-    EXPECT_TRUE(machine.files.count(state.s_caminho_conf + "\\config\\cliente10.ovpn"));
+    EXPECT_TRUE(machine.files.count(state.installRoot + "\\config\\cliente10.ovpn"));
 }
 
 TEST_F(SaveFixture, ASecondSaveAfterAFailureRewritesEverything)
@@ -462,12 +461,12 @@ TEST_P(TypedPathTest, TheFilesGoToTheInstallationTheFieldNames)
     if (!c.browsed.empty())
         ChooseExecutable(state, c.browsed, machine);
     if (!c.typed.empty())
-        state.edCaminhoExe = c.typed;
+        state.executablePath = c.typed;
     ChooseRole(state, kServerOption);
     Platform p = machine.platform();
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
     EXPECT_TRUE(machine.files.count(c.root + "\\config\\server.ovpn"));
-    EXPECT_EQ(c.root, state.s_caminho_conf);
+    EXPECT_EQ(c.root, state.installRoot);
     EXPECT_EQ(1, std::count_if(machine.files.begin(), machine.files.end(),
                                [](const auto& file) { return file.first.ends_with("server.ovpn"); }));
 }

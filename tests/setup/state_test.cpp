@@ -17,11 +17,11 @@ TEST(DetectDefaultInstallation, FillsThePathAndRootAndDisablesBrowsing)
     testing::FakeMachine machine;
     machine.files["C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe"] = "";
     SetupState state;
-    state.s_idCliente = "cliente2";
+    state.clientId = "cliente2";
     DetectDefaultInstallation(state, machine, machine);
-    EXPECT_EQ("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe", state.edCaminhoExe);
-    EXPECT_EQ("C:\\Program Files\\OpenVPN", state.s_caminho_conf);
-    EXPECT_EQ("", state.s_idCliente);
+    EXPECT_EQ("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe", state.executablePath);
+    EXPECT_EQ("C:\\Program Files\\OpenVPN", state.installRoot);
+    EXPECT_EQ("", state.clientId);
     EXPECT_FALSE(state.browseEnabled);
 }
 
@@ -29,10 +29,10 @@ TEST(DetectDefaultInstallation, WithoutOpenVpnGuiLeavesThePathEmptyAndBrowsingOn
 {
     testing::FakeMachine machine;
     SetupState state;
-    state.s_caminho_conf = "D:\\old";
+    state.installRoot = "D:\\old";
     DetectDefaultInstallation(state, machine, machine);
-    EXPECT_EQ("", state.edCaminhoExe);
-    EXPECT_EQ("", state.s_caminho_conf);
+    EXPECT_EQ("", state.executablePath);
+    EXPECT_EQ("", state.installRoot);
     EXPECT_TRUE(state.browseEnabled);
 }
 
@@ -40,9 +40,9 @@ TEST(ChooseRole, AClientSetsItsTagAndIdentifierAndShowsTheAddress)
 {
     SetupState state;
     ChooseRole(state, kCliente10);
-    EXPECT_EQ(kCliente10, state.checked);
-    EXPECT_EQ(23, state.i_tag);
-    EXPECT_EQ("cliente10", state.s_idCliente);
+    EXPECT_EQ(kCliente10, state.checkedOption);
+    EXPECT_EQ(23, state.credentialIndex);
+    EXPECT_EQ("cliente10", state.clientId);
     EXPECT_TRUE(state.addressVisible);
 }
 
@@ -52,8 +52,8 @@ TEST(ChooseRole, TheServerHidesTheAddressAndKeepsTheLastClient)
     ChooseRole(state, kCliente4);
     ChooseRole(state, kServerOption);
     EXPECT_FALSE(state.addressVisible);
-    EXPECT_EQ(11, state.i_tag);
-    EXPECT_EQ("cliente4", state.s_idCliente);
+    EXPECT_EQ(11, state.credentialIndex);
+    EXPECT_EQ("cliente4", state.clientId);
 }
 
 TEST(ChooseRole, TheGroupBackgroundOnlyUpdatesVisibility)
@@ -61,15 +61,15 @@ TEST(ChooseRole, TheGroupBackgroundOnlyUpdatesVisibility)
     SetupState none;
     ChooseRole(none, std::nullopt);
     EXPECT_TRUE(none.addressVisible);
-    EXPECT_FALSE(none.checked.has_value());
-    EXPECT_EQ("", none.s_idCliente);
-    EXPECT_EQ(0, none.i_tag);
+    EXPECT_FALSE(none.checkedOption.has_value());
+    EXPECT_EQ("", none.clientId);
+    EXPECT_EQ(0, none.credentialIndex);
 
     SetupState server;
     ChooseRole(server, kServerOption);
     ChooseRole(server, std::nullopt);
     EXPECT_FALSE(server.addressVisible);
-    EXPECT_EQ(kServerOption, server.checked);
+    EXPECT_EQ(kServerOption, server.checkedOption);
 }
 
 TEST(ChooseExecutable, KeepsTheOldRootButShowsTheNewPathWhenTheFolderIsUnusable)
@@ -77,10 +77,10 @@ TEST(ChooseExecutable, KeepsTheOldRootButShowsTheNewPathWhenTheFolderIsUnusable)
     testing::FakeMachine machine;
     SetupState state;
     ChooseExecutable(state, "D:\\VPN\\bin\\openvpn-gui.exe", machine);
-    EXPECT_EQ("D:\\VPN", state.s_caminho_conf);
+    EXPECT_EQ("D:\\VPN", state.installRoot);
     EXPECT_ANY_THROW(ChooseExecutable(state, "C:\\a|b\\openvpn-gui.exe", machine));
-    EXPECT_EQ("C:\\a|b\\openvpn-gui.exe", state.edCaminhoExe);
-    EXPECT_EQ("D:\\VPN", state.s_caminho_conf);
+    EXPECT_EQ("C:\\a|b\\openvpn-gui.exe", state.executablePath);
+    EXPECT_EQ("D:\\VPN", state.installRoot);
 }
 
 struct SaveCase {
@@ -109,9 +109,9 @@ TEST_P(SaveProblemTest, FindsTheFirstBrokenRule)
                                        std::string("C:openvpn-gui.exe")})
         machine.files[present];
     SetupState state;
-    state.edCaminhoExe = c.exe;
-    state.edIP = c.ip;
-    state.edPorta = c.port;
+    state.executablePath = c.exe;
+    state.serverAddress = c.ip;
+    state.port = c.port;
     if (c.clicked1)
         ChooseRole(state, c.clicked1);
     if (c.clicked2)
@@ -201,8 +201,8 @@ TEST(ValidateForSave, ReturnsTheRoleWithoutAWord)
     testing::FakeMachine machine;
     machine.files[kExe];
     SetupState state;
-    state.edCaminhoExe = kExe;
-    state.edIP = "10.1.1.1";
+    state.executablePath = kExe;
+    state.serverAddress = "10.1.1.1";
     ChooseRole(state, kCliente4);
     EXPECT_EQ((Role{false, "cliente4", 11}), ValidateForSave(state, machine, machine));
     ChooseRole(state, kServerOption);

@@ -65,8 +65,8 @@ struct RealSave : ::testing::Test {
             WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
                        "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");
         }
-        state.edCaminhoExe = Narrow(installation.exe);
-        state.s_caminho_conf = Narrow(installation.root.path());
+        state.executablePath = Narrow(installation.exe);
+        state.installRoot = Narrow(installation.root.path());
     }
 
     std::string Config(const std::wstring& name) const { return ReadWhole(installation.root / (L"config\\" + name)); }
@@ -84,7 +84,7 @@ TEST_F(RealSave, ServerWritesEveryFileTheRunValueAndLaunches)
     EXPECT_EQ(Item(3), Config(L"server.crt"));
     EXPECT_EQ(Item(4), Config(L"server.key"));
     const std::string profile = Config(L"server.ovpn");
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock(state.s_caminho_conf, "8899")), profile);
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock(state.installRoot, "8899")), profile);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), std::count(profile.begin(), profile.end(), '\r'));
     EXPECT_EQ(5u, Names(installation.root / L"config").size());
     EXPECT_EQ(L"\"" + installation.exe + L"\" --connect server.ovpn", RunValue());
@@ -97,13 +97,13 @@ TEST_F(RealSave, ClientReplacesOlderFilesAndKeepsTheServers)
     WriteWhole(installation.root / L"config\\ca.crt", "old ca");
     WriteWhole(installation.root / L"config\\server.key", "old server key");
     ChooseRole(state, 7);
-    state.edIP = "203.0.113.5";
+    state.serverAddress = "203.0.113.5";
     ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
     EXPECT_EQ(Item(1), Config(L"ca.crt"));
     EXPECT_EQ(Item(17), Config(L"cliente7.crt"));
     EXPECT_EQ(Item(18), Config(L"cliente7.key"));
     EXPECT_EQ("old server key", Config(L"server.key"));
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(state.s_caminho_conf, "cliente7", "203.0.113.5", "8899")),
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(state.installRoot, "cliente7", "203.0.113.5", "8899")),
               Config(L"cliente7.ovpn"));
     EXPECT_EQ(L"\"" + installation.exe + L"\" --connect cliente7.ovpn", RunValue());
 }
@@ -151,7 +151,7 @@ TEST_F(RealSave, AHeldProfileStopsTheSaveBeforeAnyFileIsTouched)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ChooseRole(state, 1);
-    state.edIP = "10.8.0.1";
+    state.serverAddress = "10.8.0.1";
     try {
         Save(state, platform);
         ADD_FAILURE() << "saved over a held profile";
@@ -171,7 +171,7 @@ TEST_F(RealSave, AMissingConfigFolderStopsAtTheCa)
         Save(state, platform);
         FAIL();
     } catch (const SetupError& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"" + state.s_caminho_conf +
+        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot create file \"" + state.installRoot +
                                                       "\\config\\ca.crt\". "))
             << e.what();
     }
