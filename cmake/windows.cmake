@@ -85,15 +85,22 @@ set_tests_properties(gui_double PROPERTIES ENVIRONMENT "PRUMO_GUI_DOUBLE=$<TARGE
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
 
-add_library(prumo_window STATIC src/UPrincipal.cpp src/Implantacao.cpp src/controls.cpp)
+# The main window.
+add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
 target_include_directories(prumo_window PUBLIC src)
 prumo_target(prumo_window)
 target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)
 
+# Prumo.exe started with arguments: the unattended save, with no window.
+add_library(prumo_unattended STATIC src/unattended_main.cpp)
+target_include_directories(prumo_unattended PUBLIC src)
+prumo_target(prumo_unattended)
+target_link_libraries(prumo_unattended PUBLIC prumo_win32)
+
 add_executable(Prumo WIN32 src/Prumo.cpp src/Prumo.rc)
 prumo_target(Prumo)
 target_include_directories(Prumo PRIVATE src ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
-target_link_libraries(Prumo PRIVATE prumo_window)
+target_link_libraries(Prumo PRIVATE prumo_window prumo_unattended)
 target_link_options(Prumo PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
 file(GLOB PRUMO_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.ico
                                           ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.bmp)

@@ -6,7 +6,7 @@
 #include <objbase.h>
 
 #include "UPrincipal.h"
-#include "Implantacao.h"
+#include "unattended_main.h"
 #include "win32/system_dlls.h"
 #include "win32/program.h"
 

@@ -1,4 +1,4 @@
-#include "Implantacao.h"
+#include "unattended_main.h"
 
 #include <windows.h>
 
