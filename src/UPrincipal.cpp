@@ -9,6 +9,7 @@
 #include "controls.h"
 #include "resource.h"
 #include "setup/errors.h"
+#include "setup/installation.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 #include "win32/bundle.h"
@@ -28,7 +29,6 @@ using layout::Kind;
 using win32::Narrow;
 using win32::Widen;
 
-constexpr std::array<int, 4> kFontHeights{layout::kFormFont, 13, 16, 19};
 constexpr int kControlCount = static_cast<int>(layout::kControls.size());
 
 const layout::Control& ControlAt(int index) { return layout::kControls[static_cast<std::size_t>(index)]; }
@@ -235,7 +235,7 @@ void TForm1::CreateControls()
 void TForm1::MakeFonts()
 {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        fonts_[i] = CreateFontW(-layout::ScaledFont(kFontHeights[i], dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        fonts_[i] = CreateFontW(-layout::ScaledFont(layout::kFontHeights[i], dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                                 DEFAULT_PITCH, L"Tahoma");
     }
@@ -269,7 +269,7 @@ void TForm1::LayOutControls()
         HWND control = controls_[static_cast<std::size_t>(index)];
         const layout::Rect rect = layout::ScaledRect(c, dpi_);
         SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
-        const auto font = std::find(kFontHeights.begin(), kFontHeights.end(), c.font) - kFontHeights.begin();
+        const auto font = std::find(layout::kFontHeights.begin(), layout::kFontHeights.end(), c.font) - layout::kFontHeights.begin();
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(font)]), FALSE);
         if (c.kind == Kind::Edit)
             controls::StyleEdit(control);
@@ -308,7 +308,7 @@ void TForm1::AlignPanels(int width, int height)
 void TForm1::OnDpiChanged(int dpi, const RECT& suggested)
 {
     dpi_ = dpi;
-    const std::array<HFONT, 4> oldFonts = fonts_;
+    const auto oldFonts = fonts_;
     MakeFonts();
     LoadIcons();
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -411,11 +411,11 @@ void TForm1::SpeedButton1Click()
 {
     // Room for a path of 260 characters and its terminating zero.
     std::array<wchar_t, MAX_PATH + 1> file{};
-    const std::wstring name = Widen(texts::kExecutableName);
+    const std::wstring name = Widen(kExecutableName);
     name.copy(file.data(), file.size() - 1);
     // One type entry, named after the file, with no pattern of its own: a double zero ends it.
     const std::wstring filter = Widen(texts::kBrowseFilter) + L'\0';
-    const std::wstring folder = Widen(texts::kBrowseFolder);
+    const std::wstring folder = Widen(std::string(kDefaultRoot) + kBinFolder);
     const std::wstring title = Widen(texts::kBrowseTitle);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);

@@ -65,7 +65,7 @@ private:
     HWND window_ = nullptr;
     std::array<HWND, layout::kControls.size()> controls_{};
     int dpi_ = layout::kDesignDpi;  // the DPI the form is laid out at
-    std::array<HFONT, 4> fonts_{};
+    std::array<HFONT, layout::kFontHeights.size()> fonts_{};  // one for each of the layout's heights
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
 

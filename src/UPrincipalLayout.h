@@ -19,6 +19,8 @@ enum class Glyph { None, Folder, Check };
 inline constexpr std::string_view kForm = "";  // the parent of the form's own controls
 inline constexpr int kNoTab = -1;
 inline constexpr int kFormFont = 11;
+// Every character height a control of the table uses; the window makes one font of each.
+inline constexpr std::array<int, 4> kFontHeights{kFormFont, 13, 16, 19};
 
 struct Control {
     std::string_view name;
@@ -151,6 +153,19 @@ constexpr bool ParentsComeFirst()
     return true;
 }
 static_assert(ParentsComeFirst(), "every parent is named in the table before its children");
+
+constexpr bool EveryFontIsMade()
+{
+    for (const Control& c : kControls) {
+        bool listed = false;
+        for (int height : kFontHeights)
+            listed = listed || height == c.font;
+        if (!listed)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryFontIsMade(), "every control's font height is one of kFontHeights");
 
 // The option buttons are the role group's options: each option once, under its caption.
 constexpr bool OptionsMatchTheRoles()

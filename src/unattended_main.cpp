@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "setup/command_line.h"
+#include "setup/fill_in.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 #include "win32/account.h"
@@ -20,19 +21,8 @@ namespace {
 
 int Usage(win32::ConsoleOutput& console, const std::string& error)
 {
-    console.Write(error + "\n\n" + texts::kUsage);
+    console.Write(error + "\n\n" + UsageText());
     return kExitUsage;
-}
-
-// The bundle folder named on the command line, made absolute now, or the installation's.
-std::wstring BundleFolder(const std::optional<std::string>& named)
-{
-    if (!named)
-        return win32::BundleFolder();
-    std::string full;
-    if (win32::Win32FileSystem().FullFolderPath(*named, full))
-        return win32::Widen(*named);
-    return win32::Widen(full);
 }
 
 int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
@@ -40,10 +30,10 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::RunLog log(console);
     if (options.log) {
         if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
-            return Usage(console, texts::CannotOpenLog(*options.log, error.text));
+            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
     }
     win32::Win32FileSystem files;
-    win32::FolderBundle bundle(BundleFolder(options.credenciais));
+    win32::FolderBundle bundle(win32::BundleFolder(options.credenciais));
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
     win32::Win32GuiSession gui;
@@ -52,7 +42,7 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     const int code = RunUnattended(options, platform, context);
     if (code == kExitUsage)
-        console.Write(std::string("\n") + texts::kUsage);
+        console.Write(std::string("\n") + UsageText());
     return code;
 }
 
@@ -69,7 +59,7 @@ std::optional<int> RunFromCommandLine()
 
     win32::ConsoleOutput console;
     switch (parsed.mode) {
-    case CommandLine::Mode::Help: console.Write(texts::kUsage); return kExitDone;
+    case CommandLine::Mode::Help: console.Write(UsageText()); return kExitDone;
     case CommandLine::Mode::UsageError: return Usage(console, parsed.error);
     case CommandLine::Mode::Unattended: return RunSave(parsed.options, console);
     case CommandLine::Mode::Window: break;

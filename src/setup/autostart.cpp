@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "profile.h"
+#include "config_files.h"
 #include "roles.h"
 
 namespace prumo {
@@ -74,6 +74,21 @@ std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::str
             competing.push_back(name);
     }
     return competing;
+}
+
+const char* HiveName(Hive hive)
+{
+    return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+std::string LaunchParameters(bool server, std::string_view clientId)
+{
+    return " --connect " + ProfileFileName(server, clientId);
+}
+
+std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId)
+{
+    return "\"" + std::string(executable) + "\"" + LaunchParameters(server, clientId);
 }
 
 }  // namespace prumo

@@ -1,4 +1,5 @@
-// The log-on start: OpenVPN GUI's own Run value beside ours.
+// The log-on start: the Run value that starts OpenVPN GUI with the saved profile, and
+// OpenVPN GUI's own Run value beside ours.
 #pragma once
 
 #include <string>
@@ -6,7 +7,23 @@
 #include <utility>
 #include <vector>
 
+#include "machine.h"
+
 namespace prumo {
+
+// Where the log-on start is written, under the account's or the machine's hive.
+inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char kRunValue[] = "OpenVPN";
+
+// The hive's name as the registry shows it: "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
+const char* HiveName(Hive hive);
+
+// " --connect <profile>": what OpenVPN GUI is started with.
+std::string LaunchParameters(bool server, std::string_view clientId);
+
+// The log-on command: the executable in double quotes, so that a path with spaces cannot
+// be taken for a shorter program, then the launch parameters.
+std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId);
 
 // The Run values, other than ours (`ownName`), that start the same OpenVPN GUI either
 // without arguments (as its installer registers it) or with --connect and one of this

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "fill_in.h"
 #include "roles.h"
 #include "texts.h"
 
@@ -64,22 +65,32 @@ std::string NextArgument(std::string_view line, std::size_t& at)
     return argument;
 }
 
-enum class Switch { Papel, Servidor, Porta, Openvpn, Credenciais, Todos, Log };
+bool FindRole(std::string_view name, std::size_t& role);
 
+// A switch, and where its value goes. `store` keeps the value (the next argument), or for a
+// switch that takes none, notes that it was given; it returns false for a value the switch
+// does not take, told with `badValue`.
 struct SwitchInfo {
     std::string_view name;  // lower case, without its prefix
-    Switch id;
+    bool takesValue;
+    bool (*store)(UnattendedOptions& options, const std::string& value);
+    const char* badValue = nullptr;
 };
 
 constexpr std::array<SwitchInfo, 7> kSwitches{{
-    {"papel", Switch::Papel},
-    {"servidor", Switch::Servidor},
-    {"porta", Switch::Porta},
-    {"openvpn", Switch::Openvpn},
-    {"credenciais", Switch::Credenciais},
-    {"todos", Switch::Todos},
-    {"log", Switch::Log},
+    {"papel", true, [](UnattendedOptions& o, const std::string& v) { return FindRole(v, o.role); },
+     texts::kUsageUnknownRole},
+    {"servidor", true, [](UnattendedOptions& o, const std::string& v) { o.servidor = v; return true; }},
+    {"porta", true, [](UnattendedOptions& o, const std::string& v) { o.porta = v; return true; }},
+    {"openvpn", true, [](UnattendedOptions& o, const std::string& v) { o.openvpn = v; return true; }},
+    {"credenciais", true, [](UnattendedOptions& o, const std::string& v) { o.credenciais = v; return true; }},
+    {"todos", false, [](UnattendedOptions& o, const std::string&) { o.todos = true; return true; }},
+    {"log", true, [](UnattendedOptions& o, const std::string& v) { o.log = v; return true; }},
 }};
+
+// The one switch every unattended run needs.
+constexpr std::size_t kRoleSwitch = 0;
+static_assert(kSwitches[kRoleSwitch].name == "papel");
 
 // The switch's name without "/", "-" or "--"; false for a bare argument.
 bool SwitchName(std::string_view argument, std::string_view& name)
@@ -117,13 +128,9 @@ bool FindRole(std::string_view name, std::size_t& role)
 
 CommandLine UsageError(std::string_view pattern, std::string_view value = {})
 {
-    std::string error(pattern);
-    const std::size_t slot = error.find("{}");
-    if (slot != std::string::npos)
-        error.replace(slot, 2, value);
     CommandLine result;
     result.mode = CommandLine::Mode::UsageError;
-    result.error = std::move(error);
+    result.error = FillIn(pattern, {value});
     return result;
 }
 
@@ -178,43 +185,21 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         const SwitchInfo* info = FindSwitch(name);
         if (!info)
             return UsageError(texts::kUsageUnknownSwitch, argument);
-        bool& given = seen[static_cast<std::size_t>(info->id)];
+        bool& given = seen[static_cast<std::size_t>(info - kSwitches.data())];
         if (given)
             return UsageError(texts::kUsageRepeatedSwitch, argument);
         given = true;
 
-        if (info->id == Switch::Todos) {
-            options.todos = true;
-            continue;
+        std::string value;
+        if (info->takesValue) {
+            if (i + 1 == arguments.size())
+                return UsageError(texts::kUsageMissingValue, argument);
+            value = arguments[++i];
         }
-        if (i + 1 == arguments.size())
-            return UsageError(texts::kUsageMissingValue, argument);
-        const std::string& value = arguments[++i];
-        switch (info->id) {
-        case Switch::Papel:
-            if (!FindRole(value, options.role))
-                return UsageError(texts::kUsageUnknownRole, value);
-            break;
-        case Switch::Servidor:
-            options.servidor = value;
-            break;
-        case Switch::Porta:
-            options.porta = value;
-            break;
-        case Switch::Openvpn:
-            options.openvpn = value;
-            break;
-        case Switch::Credenciais:
-            options.credenciais = value;
-            break;
-        case Switch::Log:
-            options.log = value;
-            break;
-        case Switch::Todos:
-            break;
-        }
+        if (!info->store(options, value))
+            return UsageError(info->badValue, value);
     }
-    if (!seen[static_cast<std::size_t>(Switch::Papel)])
+    if (!seen[kRoleSwitch])
         return UsageError(texts::kUsageNoRole);
 
     CommandLine result;

@@ -1,7 +1,5 @@
 #include "profile.h"
 
-#include "texts.h"
-
 namespace prumo {
 namespace {
 
@@ -18,19 +16,6 @@ std::string FileReference(std::string_view keyword, std::string_view escapedFold
 }
 
 }  // namespace
-
-std::string ProfileFileName(bool server, std::string_view clientId)
-{
-    return server ? std::string("server.ovpn") : std::string(clientId) + ".ovpn";
-}
-
-std::string ConfigFilePath(std::string_view root, std::string_view fileName)
-{
-    std::string path(root);
-    path += "\\config\\";
-    path += fileName;
-    return path;
-}
 
 std::string EscapedConfigFolder(std::string_view root)
 {
@@ -106,30 +91,6 @@ std::string ProfileBytes(const std::vector<std::string>& common, const std::vect
         }
     }
     return bytes;
-}
-
-std::string ProfileErrorText(ErrorCode code, std::string_view profilePath)
-{
-    switch (code) {
-    case kFileNotFound: return texts::kIoFileNotFound;
-    case kInvalidFileName: return texts::kIoInvalidFileName + std::string(profilePath);
-    case kTooManyOpenFiles: return texts::kIoTooManyOpenFiles;
-    case kAccessDenied: return texts::kIoAccessDenied;
-    case kReadBeyondEnd: return texts::kIoReadBeyondEnd;
-    case kDiskFull: return texts::kIoDiskFull;
-    case kInvalidNumeric: return texts::kIoInvalidNumeric;
-    default: return texts::IoError(code);
-    }
-}
-
-std::string LaunchParameters(bool server, std::string_view clientId)
-{
-    return " --connect " + ProfileFileName(server, clientId);
-}
-
-std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId)
-{
-    return "\"" + std::string(executable) + "\"" + LaunchParameters(server, clientId);
 }
 
 }  // namespace prumo

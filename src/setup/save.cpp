@@ -6,16 +6,29 @@
 #include "autostart.h"
 #include "errors.h"
 #include "handoff.h"
+#include "config_files.h"
+#include "fill_in.h"
 #include "paths.h"
 #include "profile.h"
+#include "profile_errors.h"
 #include "texts.h"
+#include "validation.h"
 
 namespace prumo {
 namespace {
 
+// The failure, then every file that could not be put back.
+std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
+{
+    std::string text = FillIn(texts::kNotPutBack, {failure});
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        text += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {paths[i]});
+    return text + texts::kNotPutBackEnd;
+}
+
 [[noreturn]] void ThrowCannotCreate(const std::string& path, const SystemError& error)
 {
-    throw SetupError(texts::CannotCreateFile(path, WithoutTrailingStops(error.text)));
+    throw SetupError(FillIn(texts::kCannotCreateFile, {path, WithoutTrailingStops(error.text)}));
 }
 
 [[noreturn]] void ThrowProfileError(ErrorCode code, const std::string& path)
@@ -27,8 +40,8 @@ namespace {
 {
     const std::string reason = WithoutTrailingStops(failure.error.text);
     if (failure.step == RegistryFailure::Step::CreateKey)
-        throw SetupError(texts::FailedToCreateKey(texts::kRunKey, reason));
-    throw SetupError(texts::FailedToSetData(name, reason));
+        throw SetupError(FillIn(texts::kFailedToCreateKey, {kRunKey, reason}));
+    throw SetupError(FillIn(texts::kFailedToSetData, {name, reason}));
 }
 
 // One credential file of the save: which bundle item, where it goes, and its bytes.
@@ -50,14 +63,14 @@ std::string ReadItem(CredentialBundle& bundle, int item)
 {
     BundleItem read = bundle.Read(item, kMaxItemBytes);
     switch (read.status) {
-    case BundleItem::Status::Missing: throw SetupError(texts::ResourceNotFound(item));
-    case BundleItem::Status::TooLarge: throw SetupError(texts::ResourceTooLarge(item));
+    case BundleItem::Status::Missing: throw SetupError(FillIn(texts::kResourceNotFound, {std::to_string(item)}));
+    case BundleItem::Status::TooLarge: throw SetupError(FillIn(texts::kResourceTooLarge, {std::to_string(item)}));
     case BundleItem::Status::Found: break;
     }
     if (read.bytes.empty())
-        throw SetupError(texts::ResourceEmpty(item));
+        throw SetupError(FillIn(texts::kResourceEmpty, {std::to_string(item)}));
     if (!HoldsPemBlock(read.bytes))
-        throw SetupError(texts::ResourceNotPem(item));
+        throw SetupError(FillIn(texts::kResourceNotPem, {std::to_string(item)}));
     return std::move(read.bytes);
 }
 
@@ -100,8 +113,8 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
                                                      file.privateKey ? key : Protection::Inherited));
 
-    if (const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, texts::kRunKey))
-        ThrowRegistryFailure(failure, texts::kRunValue);
+    if (const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, kRunKey))
+        ThrowRegistryFailure(failure, kRunValue);
     return plan;
 }
 
@@ -179,7 +192,7 @@ void ReplaceAll(std::vector<Staged>& staged)
         } catch (const SetupError& failure) {
             if (notPutBack.empty())
                 throw;
-            throw SetupError(texts::NotPutBack(failure.what(), notPutBack));
+            throw SetupError(NotPutBackText(failure.what(), notPutBack));
         }
     }
     for (Staged& file : staged)
@@ -192,14 +205,14 @@ void WriteAutostart(const SetupState& state, bool server, Registry& registry, Lo
 {
     const Hive hive = state.autostartHive;
     const std::string command = AutostartCommand(state.executablePath, server, state.clientId);
-    if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, texts::kRunValue, command))
-        ThrowRegistryFailure(failure, texts::kRunValue);
-    log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, texts::kRunValue, command));
+    if (const RegistryFailure failure = registry.SetString(hive, kRunKey, kRunValue, command))
+        ThrowRegistryFailure(failure, kRunValue);
+    log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, kRunValue, command}));
     for (const std::string& name :
-         CompetingRunValues(registry.ReadStrings(hive, texts::kRunKey), texts::kRunValue, state.executablePath)) {
-        if (const RegistryFailure failure = registry.SetString(hive, texts::kRunKey, name, command))
+         CompetingRunValues(registry.ReadStrings(hive, kRunKey), kRunValue, state.executablePath)) {
+        if (const RegistryFailure failure = registry.SetString(hive, kRunKey, name, command))
             ThrowRegistryFailure(failure, name);
-        log.Note(texts::NoteAutostart(hive == Hive::CurrentUser, name, command));
+        log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, name, command}));
     }
 }
 
@@ -219,13 +232,18 @@ bool HoldsPemBlock(std::string_view bytes)
     return false;
 }
 
+std::string ProfileNotTakenText(std::string_view profile)
+{
+    return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
+}
+
 SaveOutcome Save(SetupState& state, Platform& platform)
 {
     const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
     if (!role)
         return SaveOutcome::Stopped;
     UseTypedExecutable(state, platform.files);
-    platform.log.Note(texts::NoteValidated(state.executablePath, state.installRoot));
+    platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
 
     const Plan plan = Prepare(state, role->server, platform);
     std::vector<Staged> staged = Stage(state, platform.files, plan);
@@ -233,7 +251,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     // Only now that a whole set is in place do old files an interrupted save kept aside go.
     for (const Staged& file : staged) {
         platform.files.RemoveLeftovers(file.path);
-        platform.log.Note(texts::NoteWritten(file.path));
+        platform.log.Note(FillIn(texts::kNoteWritten, {file.path}));
     }
 
     platform.pause.Sleep(kPauseBeforeAutostart);
@@ -241,7 +259,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
 
     const std::string profile = ProfileFileName(role->server, state.clientId);
     if (!state.startGui) {
-        platform.log.Note(texts::NoteNoDesktop(profile));
+        platform.log.Note(FillIn(texts::kNoteNoDesktop, {profile}));
         platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
         return SaveOutcome::Finished;
     }
@@ -249,13 +267,13 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);
     switch (handOff.outcome) {
     case HandOffResult::Outcome::Connected:
-        platform.log.Note(texts::NoteConnected(profile, handOff.runningInstance));
+        platform.log.Note(FillIn(handOff.runningInstance ? texts::kNoteRunningInstance : texts::kNoteStarted, {profile}));
         break;
     case HandOffResult::Outcome::NotTaken:
-        platform.messages.Show(MessageKind::Warning, texts::ProfileNotTaken(profile));
+        platform.messages.Show(MessageKind::Warning, ProfileNotTakenText(profile));
         return SaveOutcome::NotConnected;
     case HandOffResult::Outcome::LaunchFailed:
-        platform.messages.Show(MessageKind::Error, texts::CannotStartGui(WithoutTrailingStops(handOff.reason)));
+        platform.messages.Show(MessageKind::Error, FillIn(texts::kCannotStartGui, {WithoutTrailingStops(handOff.reason)}));
         return SaveOutcome::NotConnected;
     }
 

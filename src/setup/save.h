@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "machine.h"
 #include "paths.h"
@@ -29,6 +31,9 @@ inline constexpr std::size_t kMaxItemBytes = 1024 * 1024;
 // A failure throws SetupError with the text to show: before the files are replaced, every
 // file is as it was; after (the Run value, the launch), the files stay new.
 SaveOutcome Save(SetupState& state, Platform& platform);
+
+// The warning shown when the running OpenVPN GUI did not take `profile` ("cliente3.ovpn").
+std::string ProfileNotTakenText(std::string_view profile);
 
 // True when some line of the bytes starts a PEM block ("-----BEGIN ").
 bool HoldsPemBlock(std::string_view bytes);

@@ -42,14 +42,6 @@ struct SetupState {
     bool ServerChecked() const { return checkedOption == kServerOption; }
 };
 
-// Where OpenVPN may be installed, in the order they are tried: the folder the installer
-// recorded (HKLM\SOFTWARE\OpenVPN), then the default one.
-std::vector<std::string> InstallationCandidates(Registry& registry);
-
-// Run once when the window is created: picks up OpenVPN GUI where the installer put it, or
-// at its default place.
-void DetectDefaultInstallation(SetupState& state, FileSystem& files, Registry& registry);
-
 // Run on every click in the role group; `clicked` is the option clicked, or nothing for a
 // click on the group's own background.
 void ChooseRole(SetupState& state, std::optional<std::size_t> clicked);
@@ -58,13 +50,6 @@ void ChooseRole(SetupState& state, std::optional<std::size_t> clicked);
 // new file even when the root cannot be derived from it (SetupError); the root then keeps
 // its earlier value.
 void ChooseExecutable(SetupState& state, const std::string& chosen, FileSystem& files);
-
-// The first rule the state breaks for a save, as the warning to show, or nullptr.
-const char* SaveProblem(const SetupState& state, FileSystem& files);
-
-// Checks the state before a save; shows the warning of a broken rule and returns nothing,
-// or returns the role to save.
-std::optional<Role> ValidateForSave(const SetupState& state, FileSystem& files, MessageBoxes& messages);
 
 // A path typed in the field is used as a browsed one would be: when the field differs from
 // the path the root was last derived from, the root is derived from the field. Throws

@@ -1,11 +1,39 @@
 #include "unattended.h"
 
 #include "errors.h"
+#include "fill_in.h"
+#include "installation.h"
 #include "state.h"
 #include "texts.h"
 
 namespace prumo {
 namespace {
+
+static_assert(texts::kExitMeanings.size() == kExitNotConnected + 1, "every exit code has its meaning");
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t Columns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (char c : text)
+        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return columns;
+}
+
+// A usage line longer than the usage's other lines broken at its last space that fits; the
+// rest goes on the next line, under the meaning.
+std::string WrappedUsageLine(std::string_view line)
+{
+    constexpr std::size_t kWidth = 90;
+    if (Columns(line) < kWidth)
+        return std::string(line);
+    std::size_t cut = line.rfind(' ');
+    while (cut != std::string_view::npos && cut > 0 && Columns(line.substr(0, cut)) >= kWidth)
+        cut = line.rfind(' ', cut - 1);
+    if (cut == std::string_view::npos || cut == 0)
+        return std::string(line);
+    return std::string(line.substr(0, cut)) + "\n     " + WrappedUsageLine(line.substr(cut + 1));
+}
 
 int Run(const UnattendedOptions& options, Platform& platform, const RunContext& context)
 {
@@ -35,6 +63,22 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
 
 }  // namespace
 
+std::string UsageText()
+{
+    std::string usage = texts::kUsage;
+    for (std::size_t code = 0; code < texts::kExitMeanings.size(); ++code)
+        usage += WrappedUsageLine(FillIn(texts::kUsageExitCode, {std::to_string(code), texts::kExitMeanings[code]})) + "\n";
+    return usage;
+}
+
+std::string ResultNote(int exitCode)
+{
+    const std::string code = std::to_string(exitCode);
+    if (exitCode < 0 || static_cast<std::size_t>(exitCode) >= texts::kExitMeanings.size())
+        return FillIn(texts::kNoteResult, {code});
+    return FillIn(texts::kNoteResultMeaning, {code, texts::kExitMeanings[static_cast<std::size_t>(exitCode)]});
+}
+
 int ExitCodeOf(SaveOutcome outcome)
 {
     switch (outcome) {
@@ -48,7 +92,7 @@ int ExitCodeOf(SaveOutcome outcome)
 int RunUnattended(const UnattendedOptions& options, Platform& platform, const RunContext& context)
 {
     const int code = Run(options, platform, context);
-    platform.log.Note(texts::NoteResult(code));
+    platform.log.Note(ResultNote(code));
     return code;
 }
 

@@ -1,20 +1,23 @@
 // The save run from a command line, for deployment tools: no window, no box, an exit code.
 #pragma once
 
+#include <string>
+
 #include "command_line.h"
 #include "machine.h"
 #include "save.h"
 
 namespace prumo {
 
-// What the exit code tells a deployment tool.
-enum UnattendedExit : int {
-    kExitDone = 0,
-    kExitUsage = 1,         // the command line is wrong
-    kExitInvalid = 2,       // a field broke a rule: nothing was touched
-    kExitFailed = 3,        // the save failed: every file as it was, or the set new without its start
-    kExitNotConnected = 4,  // files and log-on start written, but OpenVPN GUI did not start or take the profile
-};
+// What the exit code tells a deployment tool; texts::kExitMeanings words each, as the usage
+// and the log's last line show them.
+enum UnattendedExit : int { kExitDone, kExitUsage, kExitInvalid, kExitFailed, kExitNotConnected };
+
+// The usage (/?): the switches, then the exit codes and their meanings.
+std::string UsageText();
+
+// The log's last line: the exit code and, for one of ours, its meaning.
+std::string ResultNote(int exitCode);
 
 int ExitCodeOf(SaveOutcome outcome);
 

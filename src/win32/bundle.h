@@ -3,6 +3,7 @@
 // environment variable PRUMO_CREDENCIAIS when that is set and not empty.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "setup/machine.h"
@@ -11,9 +12,9 @@ namespace prumo::win32 {
 
 inline constexpr wchar_t kBundleVariable[] = L"PRUMO_CREDENCIAIS";
 
-// Where this installation keeps its bundle, as an absolute folder: ask before anything
-// moves the current folder.
-std::wstring BundleFolder();
+// The bundle folder, as an absolute one: `named` when given (the command line's), else the
+// installation's. Ask before anything moves the current folder.
+std::wstring BundleFolder(const std::optional<std::string>& named = std::nullopt);
 
 class FolderBundle : public CredentialBundle {
 public:

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "setup/fill_in.h"
 #include "setup/texts.h"
 
 namespace prumo::win32 {
@@ -33,7 +34,7 @@ std::string ErrorText(DWORD code)
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
         0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0)
-        return texts::UnknownSystemError(code);
+        return FillIn(texts::kUnknownSystemError, {std::to_string(code)});
     std::wstring_view text(buffer, length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.remove_suffix(1);

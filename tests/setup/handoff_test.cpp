@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "setup/autostart.h"
 #include "setup/handoff.h"
+#include "setup/installation.h"
 #include "setup/state.h"
 
 namespace prumo {
@@ -184,6 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"RecordedEmpty", "", {kExe}, kExe, "C:\\Program Files\\OpenVPN"},
         DetectionCase{"NoneAnywhere", "D:\\VPN\\", {}, "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(AutostartCommand, QuotesTheExecutableButNotTheLaunchParameters)
+{
+    EXPECT_EQ("\"C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe\" --connect server.ovpn",
+              AutostartCommand("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe", true, "cliente7"));
+    EXPECT_EQ("\"D:\\x\\openvpn-gui.exe\" --connect cliente7.ovpn",
+              AutostartCommand("D:\\x\\openvpn-gui.exe", false, "cliente7"));
+    EXPECT_EQ(" --connect server.ovpn", LaunchParameters(true, "cliente7"));
+    EXPECT_EQ(" --connect cliente7.ovpn", LaunchParameters(false, "cliente7"));
+}
 
 }  // namespace
 }  // namespace prumo

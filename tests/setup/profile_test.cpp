@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "setup/config_files.h"
 #include "setup/profile.h"
 
 namespace prumo {
@@ -48,29 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"AccentedRootInUtf8", false, "C:\\Configuração\\OpenVPN", "cliente2", "10.8.0.1", "443",
                     "cliente2-accented.ovpn", "C:\\Configuração\\OpenVPN\\config\\cliente2.ovpn"}),
     [](const auto& row) { return std::string(row.param.name); });
-
-TEST(ProfileErrorText, NamesTheProfileForCode3AndTheCodeForUnknownOnes)
-{
-    EXPECT_EQ("Invalid file name - C:\\x\\config\\server.ovpn", ProfileErrorText(3, "C:\\x\\config\\server.ovpn"));
-    EXPECT_EQ("The specified file was not found", ProfileErrorText(2, "p"));
-    EXPECT_EQ("Too many open files", ProfileErrorText(4, "p"));
-    EXPECT_EQ("File access denied", ProfileErrorText(5, "p"));
-    EXPECT_EQ("Read beyond end of file", ProfileErrorText(100, "p"));
-    EXPECT_EQ("Disk full", ProfileErrorText(101, "p"));
-    EXPECT_EQ("Invalid numeric input", ProfileErrorText(106, "p"));
-    EXPECT_EQ("I/O error 32", ProfileErrorText(32, "p"));
-    EXPECT_EQ("I/O error 112", ProfileErrorText(112, "p"));
-}
-
-TEST(AutostartCommand, QuotesTheExecutableButNotTheLaunchParameters)
-{
-    EXPECT_EQ("\"C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe\" --connect server.ovpn",
-              AutostartCommand("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe", true, "cliente7"));
-    EXPECT_EQ("\"D:\\x\\openvpn-gui.exe\" --connect cliente7.ovpn",
-              AutostartCommand("D:\\x\\openvpn-gui.exe", false, "cliente7"));
-    EXPECT_EQ(" --connect server.ovpn", LaunchParameters(true, "cliente7"));
-    EXPECT_EQ(" --connect cliente7.ovpn", LaunchParameters(false, "cliente7"));
-}
 
 }  // namespace
 }  // namespace prumo

@@ -6,6 +6,7 @@
 
 #include "fakes.h"
 #include "setup/errors.h"
+#include "setup/installation.h"
 #include "setup/profile.h"
 #include "setup/save.h"
 #include "setup/texts.h"
@@ -315,7 +316,7 @@ TEST_F(SaveFixture, OpenVpnGuiNotTakingTheProfileIsToldAndTheSetupStays)
              m.guiRunning = true;
              m.readyAfter = -1;
          },
-         MessageKind::Warning, texts::ProfileNotTaken("cliente4.ovpn")},
+         MessageKind::Warning, ProfileNotTakenText("cliente4.ovpn")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +338,7 @@ TEST_F(SaveFixture, OpenVpnGuiNotTakingTheProfileIsToldAndTheSetupStays)
 
 TEST(ProfileNotTaken, SaysWhatIsDoneAndHowToConnectByHand)
 {
-    const std::string text = texts::ProfileNotTaken("cliente7.ovpn");
+    const std::string text = ProfileNotTakenText("cliente7.ovpn");
     EXPECT_NE(std::string::npos, text.find("O perfil cliente7.ovpn e a inicialização automática foram gravados"));
     EXPECT_NE(std::string::npos, text.find("cliente7 > Conectar"));
 }

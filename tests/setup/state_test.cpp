@@ -3,7 +3,9 @@
 #include <string>
 
 #include "fakes.h"
+#include "setup/installation.h"
 #include "setup/state.h"
+#include "setup/validation.h"
 
 namespace prumo {
 namespace {

@@ -62,7 +62,7 @@ TEST_P(UnattendedTest, RunsTheSaveAndTellsItsOutcome)
         EXPECT_EQ(c.lastMessage, machine.shown.empty() ? "<none>" : machine.shown.back().text);
     EXPECT_EQ(c.filesWritten, machine.files.count(kRoot + "\\config\\cliente3.ovpn") == 1);
     ASSERT_FALSE(machine.notes.empty());
-    EXPECT_EQ(texts::NoteResult(c.exitCode), machine.notes.back());
+    EXPECT_EQ(ResultNote(c.exitCode), machine.notes.back());
 }
 
 using M = testing::FakeMachine;
@@ -92,13 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                 [](M& m, U&, X&) {
                     m.fault = testing::Fault{"launch", {2, "The system cannot find the file specified."}};
                 },
-                kExitNotConnected, texts::CannotStartGui("The system cannot find the file specified"), true},
+                kExitNotConnected, "Não foi possível iniciar o OpenVPN GUI (The system cannot find the file specified). O perfil e a "
+                "inicialização automática já foram gravados.", true},
         RunCase{"GuiNeverReady",
                 [](M& m, U&, X&) {
                     m.guiRunning = true;
                     m.readyAfter = -1;
                 },
-                kExitNotConnected, texts::ProfileNotTaken("cliente3.ovpn"), true}),
+                kExitNotConnected, ProfileNotTakenText("cliente3.ovpn"), true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
@@ -111,14 +112,15 @@ TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
     EXPECT_FALSE(machine.registry.count("HKLM\\" + kRunValue));
     EXPECT_EQ(Protection::PrivateKey, machine.protection[kRoot + "\\config\\cliente3.key"]);
     const std::vector<std::string> expected{
-        texts::NoteValidated(kExe, kRoot),
-        texts::NoteWritten(kRoot + "\\config\\ca.crt"),
-        texts::NoteWritten(kRoot + "\\config\\cliente3.crt"),
-        texts::NoteWritten(kRoot + "\\config\\cliente3.key"),
-        texts::NoteWritten(kRoot + "\\config\\cliente3.ovpn"),
-        texts::NoteAutostart(true, "OpenVPN", command),
-        texts::NoteConnected("cliente3.ovpn", false),
-        texts::NoteResult(kExitDone),
+        "Dados validados; OpenVPN GUI: " + kExe + "; instalação: " + kRoot,
+        "Arquivo gravado: " + kRoot + "\\config\\ca.crt",
+        "Arquivo gravado: " + kRoot + "\\config\\cliente3.crt",
+        "Arquivo gravado: " + kRoot + "\\config\\cliente3.key",
+        "Arquivo gravado: " + kRoot + "\\config\\cliente3.ovpn",
+        "Inicialização automática gravada: HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+        "\"OpenVPN\" = " + command,
+        "OpenVPN GUI iniciado com o perfil cliente3.ovpn.",
+        "Resultado: 0 (concluído)",
     };
     EXPECT_EQ(expected, machine.notes);
 }
@@ -167,6 +169,23 @@ TEST(ExitCodeOf, EachOutcomeHasItsCode)
     EXPECT_EQ(0, ExitCodeOf(SaveOutcome::Finished));
     EXPECT_EQ(2, ExitCodeOf(SaveOutcome::Stopped));
     EXPECT_EQ(4, ExitCodeOf(SaveOutcome::NotConnected));
+}
+
+TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
+{
+    EXPECT_TRUE(UsageText().starts_with("Uso:\n"));
+    EXPECT_TRUE(UsageText().ends_with("Códigos de saída:\n"
+                                      "  0  concluído\n"
+                                      "  1  erro de uso\n"
+                                      "  2  dados inválidos, nada foi alterado\n"
+                                      "  3  falha ao gravar\n"
+                                      "  4  arquivos e inicialização automática gravados, mas o OpenVPN GUI não "
+                                      "iniciou ou não\n"
+                                      "     aceitou o perfil\n"))
+        << UsageText();
+    EXPECT_EQ("Resultado: 2 (dados inválidos, nada foi alterado)", ResultNote(kExitInvalid));
+    EXPECT_EQ("Resultado: 9", ResultNote(9));
+    EXPECT_EQ("Resultado: -1", ResultNote(-1));
 }
 
 }  // namespace
