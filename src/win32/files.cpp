@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "account.h"
 #include "handles.h"
 #include "text.h"
 
@@ -57,24 +58,6 @@ std::wstring TemporaryPath(const std::wstring& path)
     if (full.starts_with(L"\\\\"))
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
-}
-
-std::wstring CurrentUserSid()
-{
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return {};
-    const UniqueHandle token(raw);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
-        return {};
-    wchar_t* sid = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
-        return {};
-    const UniqueLocal<wchar_t> owned(sid);
-    return sid;
 }
 
 // Names beside a target that are the tool's own: "<name>.<process>-<n>.tmp" for a new file
