@@ -1,19 +1,82 @@
 #include "system_dlls.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace prumo::win32 {
+namespace {
 
-void RestrictDllSearch()
+// What a lookup gave: the module or function, or the last error that explains its absence.
+struct Found {
+    void* address = nullptr;
+    DWORD error = ERROR_SUCCESS;
+};
+
+// Lookups kept for the life of the process, as are the DLLs they load, so that each DLL is
+// loaded and each function looked up once. Several threads may ask; should two look up the
+// same thing at once, the first result kept is the one every later call gets.
+template <typename Key>
+class KeptLookups {
+public:
+    // The address kept for `key`, or the one `lookup()` gives, then kept; null with the last
+    // error the lookup left.
+    template <typename Lookup>
+    void* Find(const Key& key, Lookup lookup)
+    {
+        std::optional<Found> kept = Kept(key);
+        if (!kept) {
+            Found found{lookup(), ERROR_SUCCESS};
+            if (!found.address)
+                found.error = GetLastError();
+            kept = Keep(key, found);
+        }
+        if (!kept->address)
+            SetLastError(kept->error);
+        return kept->address;
+    }
+
+private:
+    std::optional<Found> Kept(const Key& key)
+    {
+        AcquireSRWLockShared(&lock_);
+        const auto kept = table_.find(key);
+        const std::optional<Found> found = kept == table_.end() ? std::nullopt : std::optional<Found>(kept->second);
+        ReleaseSRWLockShared(&lock_);
+        return found;
+    }
+
+    Found Keep(const Key& key, Found found)
+    {
+        AcquireSRWLockExclusive(&lock_);
+        try {
+            found = table_.try_emplace(key, found).first->second;
+        } catch (...) {
+            // Out of memory: this answer is given, and the lookup runs again next time.
+        }
+        ReleaseSRWLockExclusive(&lock_);
+        return found;
+    }
+
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::map<Key, Found> table_;
+};
+
+// Never destroyed: a thread still running at exit may ask.
+KeptLookups<std::wstring>& Modules()
 {
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        SetDllDirectoryW(L"");
+    static auto* const modules = new KeptLookups<std::wstring>;
+    return *modules;
 }
 
-HMODULE SystemModule(const wchar_t* dll)
+KeptLookups<std::pair<std::wstring, std::string>>& Functions()
+{
+    static auto* const functions = new KeptLookups<std::pair<std::wstring, std::string>>;
+    return *functions;
+}
+
+HMODULE LoadSystemModule(const wchar_t* dll)
 {
     wchar_t folder[MAX_PATH];
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
@@ -26,6 +89,30 @@ HMODULE SystemModule(const wchar_t* dll)
     if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
         module = LoadLibraryExW(path.c_str(), nullptr, 0);
     return module;
+}
+
+}  // namespace
+
+void RestrictDllSearch()
+{
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryW(L"");
+}
+
+HMODULE SystemModule(const wchar_t* dll)
+{
+    return static_cast<HMODULE>(Modules().Find(dll, [dll] { return static_cast<void*>(LoadSystemModule(dll)); }));
+}
+
+void* SystemProcedure(const wchar_t* dll, const char* name)
+{
+    return Functions().Find({dll, name}, [dll, name]() -> void* {
+        HMODULE module = SystemModule(dll);
+        return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+    });
 }
 
 }  // namespace prumo::win32

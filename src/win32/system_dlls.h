@@ -12,15 +12,18 @@ namespace prumo::win32 {
 // instead, and SystemModule loads by full path.
 void RestrictDllSearch();
 
-// A System32 DLL, loaded by its full path; null with the thread's last error set.
+// A System32 DLL, loaded by its full path when first asked for and kept loaded; null with the
+// thread's last error set.
 HMODULE SystemModule(const wchar_t* dll);
 
-// A function of a System32 DLL; null with the thread's last error set.
+// A function of a System32 DLL, looked up when first asked for and kept; null with the
+// thread's last error set.
+void* SystemProcedure(const wchar_t* dll, const char* name);
+
 template <typename Function>
 Function SystemFunction(const wchar_t* dll, const char* name)
 {
-    HMODULE module = SystemModule(dll);
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return reinterpret_cast<Function>(SystemProcedure(dll, name));
 }
 
 }  // namespace prumo::win32

@@ -22,6 +22,7 @@
 #include "win32/openvpn_gui.h"
 #include "win32/program.h"
 #include "win32/registry.h"
+#include "win32/system_dlls.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
@@ -539,6 +540,37 @@ TEST(Launcher, ReportsAProgramThatIsNotThere)
     const SystemError error = launcher.Launch(Narrow(scratch / L"openvpn-gui.exe"), " --connect server.ovpn");
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, error.code);
     EXPECT_FALSE(error.text.empty());
+}
+
+// A lookup is kept, failures included: each later call gives the same function, or the
+// same reason for its absence, which the callers report.
+TEST(SystemFunction, KeepsWhatALookupFoundAndWhyItFailed)
+{
+    using Function = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    struct Case {
+        const wchar_t* dll;
+        const char* name;
+        DWORD error;  // ERROR_SUCCESS: found
+    };
+    for (const Case& c : {Case{L"version.dll", "GetFileVersionInfoSizeW", ERROR_SUCCESS},
+                          Case{L"version.dll", "NoSuchFunction", ERROR_PROC_NOT_FOUND},
+                          Case{L"prumo-no-such.dll", "GetFileVersionInfoSizeW", ERROR_MOD_NOT_FOUND}}) {
+        SCOPED_TRACE(Narrow(c.dll) + " " + c.name);
+        const Function first = SystemFunction<Function>(c.dll, c.name);
+        const DWORD firstError = GetLastError();
+        SetLastError(ERROR_INVALID_DATA);
+        const Function again = SystemFunction<Function>(c.dll, c.name);
+        EXPECT_EQ(first, again);
+        if (c.error == ERROR_SUCCESS) {
+            ASSERT_NE(nullptr, again);
+            DWORD ignored = 0;
+            EXPECT_NE(0u, again(GuiDouble().c_str(), &ignored)) << "not the system's function";
+        } else {
+            EXPECT_EQ(nullptr, again);
+            EXPECT_EQ(c.error, firstError);
+            EXPECT_EQ(c.error, GetLastError());
+        }
+    }
 }
 
 }  // namespace
