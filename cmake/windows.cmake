@@ -61,7 +61,7 @@ add_test(NAME command_line COMMAND prumo_command_line_tests)
 
 # A double of OpenVPN GUI 11.64 that keeps its single-instance rules, for the tests of the
 # launch. Its own folder keeps it apart from the stand-in of the same name.
-add_executable(openvpn_gui_double WIN32 tests/gui_double/openvpn_gui_double.cpp tests/gui_double/openvpn_gui_double.rc)
+add_executable(openvpn_gui_double WIN32 tests/gui_double/openvpn_gui_double.cpp tests/gui_double/openvpn_gui_double.rc src/win32/program.cpp)
 set_target_properties(openvpn_gui_double PROPERTIES OUTPUT_NAME openvpn-gui
                                                     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gui-double)
 target_include_directories(openvpn_gui_double PRIVATE src)

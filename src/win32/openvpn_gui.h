@@ -2,12 +2,10 @@
 // window, and the version of its program file.
 #pragma once
 
+#include "openvpn_gui_protocol.h"
 #include "setup/machine.h"
 
 namespace prumo::win32 {
-
-inline constexpr wchar_t kGuiSemaphore[] = L"Local\\OpenVPN GUI";
-inline constexpr wchar_t kGuiWindowClass[] = L"OpenVPN-GUI";
 
 class Win32GuiSession : public GuiSession {
 public:

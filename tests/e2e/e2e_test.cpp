@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "../gui_double/gui_double.h"
 #include "driver.h"
 #include "layout_scale.h"
 #include "palette.h"
@@ -28,10 +29,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using prumo::testing::FromHostPath;
+using prumo::testing::kGuiDoubleQuitEvent;
 using prumo::testing::Names;
 using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
 using prumo::testing::WriteWhole;
+using prumo::win32::kGuiSemaphore;
 
 const std::wstring& kRoot = kDefaultRoot;
 const std::wstring& kExecutable = kDefaultExecutable;
@@ -100,7 +103,7 @@ public:
             return;
         // An OpenVPN GUI double still running keeps its program file: all end first, and the
         // installation goes whole, so that no unmarked remains pass for a real one next time.
-        if (HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, L"Local\\PrumoGuiDoubleQuit")) {
+        if (HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent)) {
             SetEvent(quit);
             CloseHandle(quit);
         }
@@ -186,7 +189,7 @@ protected:
         ASSERT_FALSE(HostPath("PRUMO_EXE").empty()) << "PRUMO_EXE names Prumo.exe";
         ASSERT_FALSE(HostPath("PRUMO_STANDIN").empty()) << "PRUMO_STANDIN names the stand-in openvpn-gui.exe";
         ASSERT_FALSE(HostPath("PRUMO_GUI_DOUBLE").empty()) << "PRUMO_GUI_DOUBLE names the OpenVPN GUI double";
-        quit_ = CreateEventW(nullptr, TRUE, FALSE, kQuitEvent);
+        quit_ = CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent);
         ASSERT_TRUE(quit_);
         ASSERT_NO_FATAL_FAILURE(Install());
         DeleteUserValue(kRunKey, kRunValue);
@@ -273,9 +276,6 @@ protected:
                             << "\", not \"" << expected << "\"";
     }
 
-    static constexpr wchar_t kQuitEvent[] = L"Local\\PrumoGuiDoubleQuit";
-    static constexpr wchar_t kSemaphore[] = L"Local\\OpenVPN GUI";
-
     std::vector<EnvironmentChange> DoubleEnvironment(const std::wstring& readyMs) const
     {
         return {{L"PRUMO_GUI_LOG", log_}, {L"PRUMO_GUI_READY_MS", readyMs}};
@@ -288,7 +288,7 @@ protected:
         SetEvent(quit_);
         EXPECT_TRUE(WaitUntil(
             [] {
-                HANDLE semaphore = OpenSemaphoreW(SYNCHRONIZE, FALSE, kSemaphore);
+                HANDLE semaphore = OpenSemaphoreW(SYNCHRONIZE, FALSE, kGuiSemaphore);
                 if (semaphore)
                     CloseHandle(semaphore);
                 return semaphore == nullptr;

@@ -8,7 +8,8 @@
 //   PRUMO_GUI_READY_MS     delay before the window exists, in ms (default 500); "never" keeps
 //                          the first instance "not ready" until it ends
 //   PRUMO_GUI_LIFETIME_MS  safety limit on a running instance's life, in ms (default 120000)
-// Every instance ends when the manual-reset event Local\PrumoGuiDoubleQuit is signalled.
+// Every instance ends when the manual-reset event kGuiDoubleQuitEvent (gui_double.h) is
+// signalled.
 //
 // Profiles are the files named *.ovpn (any case) directly in <install>\config (<install> is
 // the parent of the executable's folder), in the folder of HKLM\SOFTWARE\OpenVPN config_dir
@@ -45,36 +46,42 @@
 #include <string_view>
 #include <vector>
 
+#include "gui_double.h"
 #include "win32/handles.h"
+#include "win32/program.h"
 
 namespace {
 
+using prumo::kGuiDelivered;
+using prumo::kGuiFailed;
+using prumo::kGuiNoAnswer;
+using prumo::kGuiNotReady;
+using prumo::testing::kGuiDoubleQuitEvent;
+using prumo::win32::kGuiConnect;
+using prumo::win32::kGuiReconnect;
+using prumo::win32::kGuiRescan;
+using prumo::win32::kGuiSemaphore;
+using prumo::win32::kGuiWindowClass;
+using prumo::win32::kWmApp;
+using prumo::win32::ModulePath;
 using prumo::win32::OwnFile;
 using prumo::win32::UniqueHandle;
 using prumo::win32::UniqueKey;
 using prumo::win32::UniqueLocal;
 
-constexpr wchar_t kSemaphoreName[] = L"Local\\OpenVPN GUI";
-constexpr wchar_t kWindowClass[] = L"OpenVPN-GUI";
-constexpr wchar_t kQuitEventName[] = L"Local\\PrumoGuiDoubleQuit";
 constexpr wchar_t kCaption[] = L"OpenVPN GUI";
 constexpr wchar_t kAutostartMissing[] = L"Cannot find requested config to autostart: ";
 constexpr wchar_t kUnknownCopyData[] = L"Unknown WM_COPYDATA message ignored";
 constexpr wchar_t kProfileExtension[] = L".ovpn";
 constexpr wchar_t kDialogClass[] = L"#32770";
 
-// The message codes the real program uses between its instances.
-constexpr ULONG_PTR kCopyDataReconnect = WM_APP + 12;
-constexpr ULONG_PTR kCopyDataConnect = WM_APP + 13;
-constexpr ULONG_PTR kCopyDataRescan = WM_APP + 21;
+static_assert(kWmApp == WM_APP);
 
 constexpr DWORD kSemaphoreWait = 200;
 constexpr UINT kSendTimeout = 30000;
 constexpr ULONGLONG kDefaultReadyMs = 500;
 constexpr ULONGLONG kDefaultLifetimeMs = 120000;
 constexpr UINT kBoxWatchPeriod = 100;
-
-enum ExitCode : int { kDelivered = 0, kFailed = 1, kNoAnswer = 2, kNotReady = 3 };
 
 bool SameText(std::wstring_view a, std::wstring_view b)
 {
@@ -105,19 +112,6 @@ ULONGLONG Milliseconds(const std::optional<std::wstring>& value, ULONGLONG fallb
     if (!value || value->empty() || value->find_first_not_of(L"0123456789") != std::wstring::npos)
         return fallback;
     return std::min(std::wcstoull(value->c_str(), nullptr, 10), kYear);
-}
-
-std::wstring ExecutablePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -237,10 +231,10 @@ Request ParseCommandLine()
             request.commandCode.reset();
             request.commandText.clear();
             if (word == L"rescan") {
-                request.commandCode = kCopyDataRescan;
+                request.commandCode = kGuiRescan;
             } else if (word == L"connect" || word == L"reconnect") {
                 if (const std::optional<std::wstring> profile = argument(++i)) {
-                    request.commandCode = word == L"connect" ? kCopyDataConnect : kCopyDataReconnect;
+                    request.commandCode = word == L"connect" ? kGuiConnect : kGuiReconnect;
                     request.commandText = *profile;
                 }
             }
@@ -256,18 +250,18 @@ int PassOn(const Request& request)
     std::wstring text;
     if (request.hasCommand) {
         if (!request.commandCode)
-            return kFailed;
+            return kGuiFailed;
         code = request.commandCode;
         text = request.commandText;
     } else if (request.connect) {
-        code = kCopyDataConnect;
+        code = kGuiConnect;
         text = *request.connect;
     } else {
-        return kDelivered;
+        return kGuiDelivered;
     }
-    HWND window = FindWindowW(kWindowClass, nullptr);
+    HWND window = FindWindowW(kGuiWindowClass, nullptr);
     if (!window)
-        return kNotReady;
+        return kGuiNotReady;
     COPYDATASTRUCT data{};
     data.dwData = *code;
     data.cbData = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
@@ -275,8 +269,8 @@ int PassOn(const Request& request)
     DWORD_PTR result = 0;
     if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kSendTimeout,
                             &result))
-        return kDelivered;
-    return GetLastError() == ERROR_TIMEOUT ? kNoAnswer : kFailed;
+        return kGuiDelivered;
+    return GetLastError() == ERROR_TIMEOUT ? kGuiNoAnswer : kGuiFailed;
 }
 
 struct Profile {
@@ -414,7 +408,7 @@ public:
     int Run()
     {
         if (request_.hasCommand)
-            return kFailed;  // nothing is running to take the command
+            return kGuiFailed;  // nothing is running to take the command
         Scan();
         if (request_.connect && !profiles_.Find(*request_.connect))
             return ShowAutostartMissing();
@@ -425,19 +419,19 @@ public:
         for (;;) {
             const ULONGLONG now = GetTickCount64();
             if (!ready_ && readyAt && now >= *readyAt && !BecomeReady())
-                return kFailed;
+                return kGuiFailed;
             if (now >= ending_.deadline)
-                return kDelivered;
+                return kGuiDelivered;
             ULONGLONG wake = ending_.deadline;
             if (!ready_ && readyAt)
                 wake = std::min(wake, *readyAt);
             const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(wake - now, INFINITE - 1));
             if (MsgWaitForMultipleObjects(1, &ending_.quit, FALSE, wait, QS_ALLINPUT) == WAIT_OBJECT_0)
-                return kDelivered;
+                return kGuiDelivered;
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 if (message.message == WM_QUIT)
-                    return kDelivered;
+                    return kGuiDelivered;
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -471,11 +465,12 @@ private:
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kGuiWindowClass;
         RegisterClassW(&windowClass);
         // Hidden but a true top-level window, as FindWindow must see it.
-        window_ = CreateWindowExW(0, kWindowClass, kWindowClass, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, this);
+        window_ = CreateWindowExW(0, kGuiWindowClass, kGuiWindowClass, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance,
+                                  this);
         if (!window_)
             return false;
         ready_ = true;
@@ -496,17 +491,17 @@ private:
             text.resize(wcsnlen(text.c_str(), text.size()));
         }
         switch (data.dwData) {
-        case kCopyDataConnect:
+        case kGuiConnect:
             log_.Write(L"copydata", {L"connect", text});
             if (Profile* profile = Known(text); profile && !profile->started)
                 Start(*profile);
             return TRUE;
-        case kCopyDataReconnect:
+        case kGuiReconnect:
             log_.Write(L"copydata", {L"reconnect", text});
             if (Profile* profile = Known(text))
                 Start(*profile);
             return TRUE;
-        case kCopyDataRescan:
+        case kGuiRescan:
             log_.Write(L"copydata", {L"rescan", text});
             Scan();
             return TRUE;
@@ -543,7 +538,7 @@ private:
         MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         KillTimer(nullptr, timer);
         tBoxEnding = nullptr;
-        return kFailed;
+        return kGuiFailed;
     }
 
     const Log& log_;
@@ -557,16 +552,16 @@ private:
 int RunInstance(const Log& log, const std::wstring& executable)
 {
     const ULONGLONG started = GetTickCount64();
-    UniqueHandle quit(CreateEventW(nullptr, TRUE, FALSE, kQuitEventName));
+    UniqueHandle quit(CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent));
     const Request request = ParseCommandLine();
 
-    UniqueHandle semaphore(CreateSemaphoreW(nullptr, 1, 1, kSemaphoreName));
+    UniqueHandle semaphore(CreateSemaphoreW(nullptr, 1, 1, kGuiSemaphore));
     if (!semaphore)
-        return kFailed;
+        return kGuiFailed;
     if (WaitForSingleObject(semaphore.get(), kSemaphoreWait) != WAIT_OBJECT_0)
         return PassOn(request);
 
-    int code = kFailed;
+    int code = kGuiFailed;
     if (quit) {
         const Ending ending{quit.get(), started + Milliseconds(Environment(L"PRUMO_GUI_LIFETIME_MS"),
                                                                 kDefaultLifetimeMs)};
@@ -582,7 +577,7 @@ int RunInstance(const Log& log, const std::wstring& executable)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    const std::wstring executable = ExecutablePath();
+    const std::wstring executable = ModulePath();
     std::wstring logPath = Environment(L"PRUMO_GUI_LOG").value_or(L"");
     if (logPath.empty())
         logPath = FolderOf(executable) + L"\\gui-double.log";

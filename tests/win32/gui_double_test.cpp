@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "../gui_double/gui_double.h"
 #include "driver.h"
 #include "scratch.h"
 #include "win32/text.h"
 
 namespace {
 
+using prumo::kGuiDelivered;
+using prumo::kGuiFailed;
+using prumo::kGuiNoAnswer;
+using prumo::kGuiNotReady;
 using prumo::e2e::EnvironmentChange;
 using prumo::e2e::GuiEvent;
 using prumo::e2e::ReadGuiDoubleLog;
@@ -26,16 +31,16 @@ using prumo::e2e::TopLevelWindow;
 using prumo::e2e::WaitUntil;
 using prumo::e2e::WindowText;
 using prumo::testing::FromHostPath;
+using prumo::testing::kGuiDoubleQuitEvent;
 using prumo::testing::ScratchFolder;
 using prumo::testing::WriteWhole;
+using prumo::win32::kGuiConnect;
+using prumo::win32::kGuiReconnect;
+using prumo::win32::kGuiRescan;
+using prumo::win32::kGuiSemaphore;
+using prumo::win32::kGuiWindowClass;
 using prumo::win32::Narrow;
 
-constexpr wchar_t kSemaphoreName[] = L"Local\\OpenVPN GUI";
-constexpr wchar_t kWindowClass[] = L"OpenVPN-GUI";
-constexpr wchar_t kQuitEventName[] = L"Local\\PrumoGuiDoubleQuit";
-constexpr ULONG_PTR kReconnect = WM_APP + 12;
-constexpr ULONG_PTR kConnect = WM_APP + 13;
-constexpr ULONG_PTR kRescan = WM_APP + 21;
 constexpr int kMessageBoxTextId = 0xFFFF;
 
 // Bounds for waits under Wine, where starting a process alone can take a second.
@@ -101,7 +106,7 @@ private:
 // none outlives its test.
 class Doubles {
 public:
-    Doubles() : quit_(CreateEventW(nullptr, TRUE, FALSE, kQuitEventName)) { ResetEvent(quit_); }
+    Doubles() : quit_(CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent)) { ResetEvent(quit_); }
     ~Doubles()
     {
         SetEvent(quit_);
@@ -314,7 +319,7 @@ TEST_F(GuiDouble, FirstInstanceBecomesReadyThenStartsItsProfile)
     ASSERT_TRUE(started && ready);
     EXPECT_GE(ready->ms - started->ms, 500u) << "ready sooner than the default delay";
 
-    HWND window = FindWindowW(kWindowClass, nullptr);
+    HWND window = FindWindowW(kGuiWindowClass, nullptr);
     ASSERT_NE(nullptr, window);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
@@ -329,27 +334,28 @@ TEST_F(GuiDouble, RunningInstanceTakesTheRequestsOfLaterOnes)
     const std::wstring fullPathB = config + L"\\b.ovpn";
     Run(first,
         {
-            {"a profile written after the start is unknown", {{fullPathB, "b1"}}, L"--connect b", 0,
+            {"a profile written after the start is unknown", {{fullPathB, "b1"}}, L"--connect b", kGuiDelivered,
              {"copydata\tconnect\tb", "ignored\tb"}},
-            {"a rescan finds it", {{config + L"\\c.ovpn", "c\xff"}}, L"--command rescan", 0,
+            {"a rescan finds it", {{config + L"\\c.ovpn", "c\xff"}}, L"--command rescan", kGuiDelivered,
              {"copydata\trescan\t", "scan\t3"}},
-            {"connect by name without extension, in any case", {}, L"--connect B", 0,
+            {"connect by name without extension, in any case", {}, L"--connect B", kGuiDelivered,
              {"copydata\tconnect\tB", "started\tb.ovpn\t6231"}},
-            {"connect of a started profile does nothing", {}, L"--command connect A.OVPN", 0,
+            {"connect of a started profile does nothing", {}, L"--command connect A.OVPN", kGuiDelivered,
              {"copydata\tconnect\tA.OVPN"}},
-            {"reconnect restarts with the bytes of now", {{fullPathB, "b2\r\n"}}, L"--command reconnect b.ovpn", 0,
+            {"reconnect restarts with the bytes of now", {{fullPathB, "b2\r\n"}}, L"--command reconnect b.ovpn",
+             kGuiDelivered,
              {"copydata\treconnect\tb.ovpn", "restarted\tb.ovpn\t62320d0a"}},
-            {"reconnect of a known profile not started starts it", {}, L"--command reconnect c", 0,
+            {"reconnect of a known profile not started starts it", {}, L"--command reconnect c", kGuiDelivered,
              {"copydata\treconnect\tc", "started\tc.ovpn\t63ff"}},
-            {"a full path never matches", {}, L"--command reconnect \"" + fullPathB + L"\"", 0,
+            {"a full path never matches", {}, L"--command reconnect \"" + fullPathB + L"\"", kGuiDelivered,
              {"copydata\treconnect\t" + Narrow(fullPathB), "ignored\t" + Narrow(fullPathB)}},
             {"a rescan adds and never removes", {{config + L"\\c.ovpn", std::nullopt}, {config + L"\\d.ovpn", "d"}},
-             L"--command rescan", 0, {"copydata\trescan\t", "scan\t4"}},
-            {"without a request nothing is sent", {}, L"", 0, {}},
+             L"--command rescan", kGuiDelivered, {"copydata\trescan\t", "scan\t4"}},
+            {"without a request nothing is sent", {}, L"", kGuiDelivered, {}},
         });
 
     // A message of a kind the program does not know is logged and ignored.
-    HWND window = FindWindowW(kWindowClass, nullptr);
+    HWND window = FindWindowW(kGuiWindowClass, nullptr);
     ASSERT_NE(nullptr, window);
     std::wstring text = L"x";
     COPYDATASTRUCT data{WM_APP + 99, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), text.data()};
@@ -375,12 +381,14 @@ TEST_F(GuiDouble, ScansTheInstallationTheMachineAndTheUserFolders)
     const DWORD first = StartReady(L"m", "started\tm.ovpn\t6d");
     EXPECT_TRUE(Find(first, "scan\t4")) << "a.ovpn, UPPER.OVPN, m.ovpn and u.ovpn";
     Run(first, {
-                   {"the user's folder", {}, L"--connect u", 0, {"copydata\tconnect\tu", "started\tu.ovpn\t75"}},
-                   {"named as on disk", {}, L"--connect upper", 0,
+                   {"the user's folder", {}, L"--connect u", kGuiDelivered,
+                    {"copydata\tconnect\tu", "started\tu.ovpn\t75"}},
+                   {"named as on disk", {}, L"--connect upper", kGuiDelivered,
                     {"copydata\tconnect\tupper", "started\tUPPER.OVPN\t55"}},
-                   {"not a profile", {}, L"--connect notes.txt", 0, {"copydata\tconnect\tnotes.txt", "ignored\tnotes.txt"}},
-                   {"a folder", {}, L"--connect dir", 0, {"copydata\tconnect\tdir", "ignored\tdir"}},
-                   {"another extension", {}, L"--connect a.ovpn.bak", 0,
+                   {"not a profile", {}, L"--connect notes.txt", kGuiDelivered,
+                    {"copydata\tconnect\tnotes.txt", "ignored\tnotes.txt"}},
+                   {"a folder", {}, L"--connect dir", kGuiDelivered, {"copydata\tconnect\tdir", "ignored\tdir"}},
+                   {"another extension", {}, L"--connect a.ovpn.bak", kGuiDelivered,
                     {"copydata\tconnect\ta.ovpn.bak", "ignored\ta.ovpn.bak"}},
                });
 }
@@ -390,8 +398,8 @@ TEST_F(GuiDouble, CommandWithoutARunningInstanceFails)
     for (const wchar_t* arguments : {L"--command rescan", L"--command connect a", L"--command reconnect a"}) {
         SCOPED_TRACE(Narrow(arguments));
         // Ending at all shows no box waited for an answer.
-        ExpectPassedOn(arguments, 1);
-        EXPECT_EQ(nullptr, FindWindowW(kWindowClass, nullptr));
+        ExpectPassedOn(arguments, kGuiFailed);
+        EXPECT_EQ(nullptr, FindWindowW(kGuiWindowClass, nullptr));
     }
     // It gave the session back: the next one is a first instance.
     StartReady(L"a", std::string("started\ta.ovpn\t") + kHexA);
@@ -401,10 +409,10 @@ TEST_F(GuiDouble, LaterInstanceFindsAFirstOneNotReady)
 {
     const DWORD first = Start(L"--connect a", {{L"PRUMO_GUI_READY_MS", L"never"}});
     ASSERT_TRUE(WaitForEvent(first, "scan\t1"));
-    ExpectPassedOn(L"--connect a", 3);
-    ExpectPassedOn(L"--command rescan", 3);
-    ExpectPassedOn(L"", 0);
-    EXPECT_EQ(nullptr, FindWindowW(kWindowClass, nullptr));
+    ExpectPassedOn(L"--connect a", kGuiNotReady);
+    ExpectPassedOn(L"--command rescan", kGuiNotReady);
+    ExpectPassedOn(L"", kGuiDelivered);
+    EXPECT_EQ(nullptr, FindWindowW(kGuiWindowClass, nullptr));
     SetEvent(doubles.Quit());
     EXPECT_EQ(0u, doubles.WaitForExit(first));
     EXPECT_EQ((std::vector<std::string>{InstanceEvent(L"--connect a"), "scan\t1", "exit\t0"}), Events(first));
@@ -414,10 +422,10 @@ TEST_F(GuiDouble, ReadyAfterTheDelayAsked)
 {
     const DWORD first = Start(L"--connect a", {{L"PRUMO_GUI_READY_MS", L"3000"}});
     ASSERT_TRUE(WaitForEvent(first, "scan\t1"));
-    ExpectPassedOn(L"--command rescan", 3);
+    ExpectPassedOn(L"--command rescan", kGuiNotReady);
     ASSERT_TRUE(WaitForEvent(first, "ready"));
     EXPECT_GE(Find(first, "ready")->ms - Find(first, "scan\t1")->ms, 3000u);
-    ExpectPassedOn(L"--command rescan", 0);
+    ExpectPassedOn(L"--command rescan", kGuiDelivered);
 }
 
 TEST_F(GuiDouble, FirstInstanceWithAnUnknownProfileSaysSoAndFails)
@@ -463,7 +471,7 @@ TEST_F(GuiDouble, RunningInstanceEndsAndGivesTheSessionBack)
     const Row rows[] = {
         {"quit event", {}, [](HANDLE quit) { SetEvent(quit); }},
         {"lifetime", {{L"PRUMO_GUI_LIFETIME_MS", L"4000"}}, [](HANDLE) {}},
-        {"window closed", {}, [](HANDLE) { PostMessageW(FindWindowW(kWindowClass, nullptr), WM_CLOSE, 0, 0); }},
+        {"window closed", {}, [](HANDLE) { PostMessageW(FindWindowW(kGuiWindowClass, nullptr), WM_CLOSE, 0, 0); }},
     };
     const std::string startedA = std::string("started\ta.ovpn\t") + kHexA;
     for (const Row& row : rows) {
@@ -494,7 +502,7 @@ public:
         std::vector<wchar_t> data;
     };
 
-    FakeRunningInstance() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, kSemaphoreName))
+    FakeRunningInstance() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, kGuiSemaphore))
     {
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, 0)) << "another instance holds the session";
     }
@@ -513,10 +521,10 @@ public:
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kGuiWindowClass;
         RegisterClassW(&windowClass);
-        return CreateWindowExW(0, kWindowClass, kWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                               windowClass.hInstance, owner);
+        return CreateWindowExW(0, kGuiWindowClass, kGuiWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, windowClass.hInstance, owner);
     }
 
     void Open() { window_ = CreateWindowOfClass(this); }
@@ -574,10 +582,10 @@ TEST_F(GuiDouble, LaterInstanceSendsOneMessageInTheGuisFormat)
         std::wstring text;
     };
     const Row rows[] = {
-        {L"--connect cliente7", kConnect, L"cliente7"},
-        {L"--command connect cliente7.ovpn", kConnect, L"cliente7.ovpn"},
-        {L"--command reconnect \"perfil \u00e7\u00e3o \U0001F511\"", kReconnect, L"perfil \u00e7\u00e3o \U0001F511"},
-        {L"--command rescan", kRescan, L""},
+        {L"--connect cliente7", kGuiConnect, L"cliente7"},
+        {L"--command connect cliente7.ovpn", kGuiConnect, L"cliente7.ovpn"},
+        {L"--command reconnect \"perfil \u00e7\u00e3o \U0001F511\"", kGuiReconnect, L"perfil \u00e7\u00e3o \U0001F511"},
+        {L"--command rescan", kGuiRescan, L""},
         {L"", std::nullopt, L""},
     };
     FakeRunningInstance running;
@@ -586,7 +594,7 @@ TEST_F(GuiDouble, LaterInstanceSendsOneMessageInTheGuisFormat)
         SCOPED_TRACE(Narrow(row.arguments));
         running.received.clear();
         const DWORD later = Start(row.arguments);
-        EXPECT_EQ(0u, running.Serve(doubles.Handle(later)));
+        EXPECT_EQ(kGuiDelivered, running.Serve(doubles.Handle(later)));
         if (!row.code) {
             EXPECT_TRUE(running.received.empty());
             continue;
@@ -645,7 +653,7 @@ TEST_F(GuiDouble, LaterInstanceGivesUpOnAWindowThatDoesNotAnswer)
     FakeRunningInstance running;
     SilentWindow silent;
     ASSERT_NE(nullptr, silent.Window());
-    ExpectPassedOn(L"--connect a", 2, kNoAnswerWait);
+    ExpectPassedOn(L"--connect a", kGuiNoAnswer, kNoAnswerWait);
 }
 
 }  // namespace
