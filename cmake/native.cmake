@@ -13,6 +13,8 @@ add_executable(prumo_setup_tests
     tests/setup/unattended_test.cpp
 )
 target_link_libraries(prumo_setup_tests PRIVATE prumo_setup GTest::gtest_main)
+# The window's layout and palette are plain tables, tested here with the core.
+target_include_directories(prumo_setup_tests PRIVATE src)
 prumo_target(prumo_setup_tests)
 target_compile_definitions(prumo_setup_tests PRIVATE
     PRUMO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")

@@ -16,7 +16,7 @@ add_library(prumo_win32 STATIC
     src/win32/system_dlls.cpp
     src/win32/text.cpp
 )
-target_include_directories(prumo_win32 PUBLIC src)
+prumo_layer_root(prumo_win32 win32)
 prumo_target(prumo_win32)
 target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32)
 
@@ -87,13 +87,11 @@ configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo
 
 # The main window.
 add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
-target_include_directories(prumo_window PUBLIC src)
 prumo_target(prumo_window)
 target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)
 
 # Prumo.exe started with arguments: the unattended save, with no window.
 add_library(prumo_unattended STATIC src/unattended_main.cpp)
-target_include_directories(prumo_unattended PUBLIC src)
 prumo_target(prumo_unattended)
 target_link_libraries(prumo_unattended PUBLIC prumo_win32)
 
