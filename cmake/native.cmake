@@ -19,9 +19,12 @@ prumo_target(prumo_setup_tests)
 target_compile_definitions(prumo_setup_tests PRIVATE
     PRUMO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 add_test(NAME setup COMMAND prumo_setup_tests)
+set_tests_properties(setup PROPERTIES TIMEOUT 120)
 
 # The site's bundle tool, run by the shell as a site would run it; a shell script gains
 # nothing from the sanitizers' build, so it runs in the plain one only.
 if(NOT PRUMO_SANITIZE)
     add_test(NAME montar_credenciais COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/montar-credenciais.test.sh)
+    # Real key generation: about two minutes on a busy machine.
+    set_tests_properties(montar_credenciais PROPERTIES TIMEOUT 600)
 endif()

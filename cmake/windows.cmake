@@ -49,7 +49,8 @@ add_test(NAME win32 COMMAND prumo_win32_tests)
 # The real saves write the prefix's Run value, which the end-to-end tests also own.
 set_tests_properties(win32 PROPERTIES
     ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>"
-    RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session")
+    RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
+    TIMEOUT 300)
 
 # The command-line split against the system's CommandLineToArgvW.
 add_executable(prumo_command_line_tests tests/win32/command_line_argv_test.cpp)
@@ -58,6 +59,7 @@ target_include_directories(prumo_command_line_tests PRIVATE tests/setup)
 target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest_main)
 target_link_options(prumo_command_line_tests PRIVATE -static)
 add_test(NAME command_line COMMAND prumo_command_line_tests)
+set_tests_properties(command_line PROPERTIES TIMEOUT 120)
 
 # A double of OpenVPN GUI 11.64 that keeps its single-instance rules, for the tests of the
 # launch. Its own folder keeps it apart from the stand-in of the same name.

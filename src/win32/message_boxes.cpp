@@ -4,6 +4,14 @@
 #include "text.h"
 
 namespace prumo::win32 {
+namespace {
+
+// Caption and MessageBox flags of a kind of message; `title` is the application's title,
+// the caption of an error.
+struct BoxStyle {
+    std::wstring caption;
+    UINT flags;
+};
 
 BoxStyle StyleOf(MessageKind kind, const std::wstring& title)
 {
@@ -15,6 +23,8 @@ BoxStyle StyleOf(MessageKind kind, const std::wstring& title)
     }
     return {title, MB_OK};
 }
+
+}  // namespace
 
 void Win32MessageBoxes::Show(MessageKind kind, const std::string& text)
 {

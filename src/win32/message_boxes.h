@@ -1,4 +1,5 @@
-// The tool's message boxes: each kind of message with its caption and icon.
+// The tool's message boxes: each kind of message with its caption and icon (a warning's and
+// a confirmation's are the tool's own, with the warning icon; an error's is the title).
 #pragma once
 
 #include <windows.h>
@@ -8,14 +9,6 @@
 #include "setup/machine.h"
 
 namespace prumo::win32 {
-
-// Caption and MessageBox flags of a kind of message; `title` is the application's title,
-// the caption of an error.
-struct BoxStyle {
-    std::wstring caption;
-    UINT flags;
-};
-BoxStyle StyleOf(MessageKind kind, const std::wstring& title);
 
 class Win32MessageBoxes : public MessageBoxes {
 public:

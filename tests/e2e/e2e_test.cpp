@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -839,9 +838,9 @@ TEST_F(E2e, ACloseDuringTheSaveWaitsForItsBox)
     const std::optional<MessageBoxView> box = app().WaitForMessageBox();
     ASSERT_TRUE(box) << "the save's box was not shown";
     EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box->text));
-    std::this_thread::sleep_for(300ms);
+    // Ending would come soon after the close: a bounded wait gives it the chance.
+    EXPECT_FALSE(app().WaitForExit(300ms)) << "the program ended before its box was answered";
     EXPECT_TRUE(IsWindowVisible(box->window)) << "the box went away unanswered";
-    EXPECT_FALSE(app().WaitForExit(0ms)) << "the program ended before its box was answered";
     ASSERT_TRUE(app().CloseMessageBox(*box));
     ExpectClosedCleanly();
     ExpectSavedAs(kServer);

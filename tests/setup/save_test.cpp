@@ -84,70 +84,77 @@ std::vector<std::string> Staged(const std::string& name)
     return {"create " + path, "write " + path, "finish " + path};
 }
 
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+// A whole save for one role: what it checks, writes and replaces, in order, and what it
+// leaves of the other role's files.
+struct SequenceCase {
+    const char* name;
+    std::size_t option;
+    std::string clientId;                    // empty for the server
+    std::vector<std::pair<int, std::string>> items;  // the role's own items after the CA, with their files
+    std::size_t roleLines;                   // lines of the profile after the common ones
+    std::vector<std::string> leftAlone;      // the other role's files
+};
 
-TEST_F(SaveFixture, ServerChecksEverythingThenWritesInTheUsualOrderThenReplacesTheSet)
+class SaveSequenceTest : public SaveFixture, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTheSet)
 {
-    ChooseRole(state, kServerOption);
+    const SequenceCase& c = GetParam();
+    ChooseRole(state, c.option);
     Platform p = platform();
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
 
-    const std::string profile = InConfig("server.ovpn");
-    EXPECT_EQ(Concat({Checked(1, "ca.crt"), {"check " + profile}, Checked(2, "dh4096.pem"),
-                      Checked(3, "server.crt"), Checked(4, "server.key"), {"registry writable"},
-                      Staged("ca.crt"), {"create " + profile, "write " + profile + " x15"},
-                      Staged("dh4096.pem"), Staged("server.crt"), Staged("server.key"),
-                      {"write " + profile + " x9", "finish " + profile},
-                      {"replace " + InConfig("ca.crt"), "replace " + InConfig("dh4096.pem"),
-                       "replace " + InConfig("server.crt"), "replace " + InConfig("server.key"), "replace " + profile},
-                      {"sleep 500", "registry \"" + kExe + "\" --connect server.ovpn",
-                       "launch " + kExe + "| --connect server.ovpn", "message Configurações aplicadas com sucesso!"}}),
-              FoldedJournal());
+    const bool server = c.clientId.empty();
+    const std::string profileName = server ? "server.ovpn" : c.clientId + ".ovpn";
+    const std::string profile = InConfig(profileName);
+    std::vector<std::vector<std::string>> expected{Checked(1, "ca.crt"), {"check " + profile}};
+    for (const auto& [item, name] : c.items)
+        expected.push_back(Checked(item, name));
+    expected.push_back({"registry writable"});
+    expected.push_back(Staged("ca.crt"));
+    expected.push_back({"create " + profile, "write " + profile + " x15"});
+    for (const auto& [item, name] : c.items)
+        expected.push_back(Staged(name));
+    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile});
+    expected.push_back({"replace " + InConfig("ca.crt")});
+    for (const auto& [item, name] : c.items)
+        expected.push_back({"replace " + InConfig(name)});
+    expected.push_back({"replace " + profile, "sleep 500", "registry \"" + kExe + "\" --connect " + profileName,
+                        "launch " + kExe + "| --connect " + profileName,
+                        "message Configurações aplicadas com sucesso!"});
+    std::vector<std::string> journal;
+    for (const auto& part : expected)
+        journal.insert(journal.end(), part.begin(), part.end());
+    EXPECT_EQ(journal, FoldedJournal());
 
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ServerBlock("C:\\VPN", "8899")), machine.files[profile]);
-    const char* names[] = {"", "ca.crt", "dh4096.pem", "server.crt", "server.key"};
-    for (int item : {1, 2, 3, 4}) {
-        EXPECT_EQ(machine.items[item], machine.files[InConfig(names[item])]) << item;
-        EXPECT_EQ(item == 4 ? Protection::PrivateKey : Protection::Inherited, machine.protection[InConfig(names[item])]);
+    EXPECT_EQ(ProfileBytes(CommonBlock(), server ? ServerBlock("C:\\VPN", "8899")
+                                                 : ClientBlock("C:\\VPN", c.clientId, "vpn.example.org", "8899")),
+              machine.files[profile]);
+    EXPECT_EQ(machine.items[1], machine.files[InConfig("ca.crt")]);
+    EXPECT_EQ(Protection::Inherited, machine.protection[InConfig("ca.crt")]);
+    for (const auto& [item, name] : c.items) {
+        EXPECT_EQ(machine.items[item], machine.files[InConfig(name)]) << name;
+        EXPECT_EQ(name.ends_with(".key") ? Protection::PrivateKey : Protection::Inherited,
+                  machine.protection[InConfig(name)])
+            << name;
     }
+    for (const std::string& name : c.leftAlone)
+        EXPECT_EQ("old " + name, machine.files[InConfig(name)]);
+    EXPECT_EQ("\"" + kExe + "\" --connect " + profileName,
+              machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
     EXPECT_TRUE(machine.aside.empty());
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
 }
 
-TEST_F(SaveFixture, ClientReplacesTheCaAndLeavesTheServersFilesAlone)
-{
-    ChooseRole(state, kCliente4);
-    Platform p = platform();
-    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
-
-    const std::string profile = InConfig("cliente4.ovpn");
-    EXPECT_EQ(Concat({Checked(1, "ca.crt"), {"check " + profile}, Checked(11, "cliente4.crt"),
-                      Checked(12, "cliente4.key"), {"registry writable"},
-                      Staged("ca.crt"), {"create " + profile, "write " + profile + " x15"},
-                      Staged("cliente4.crt"), Staged("cliente4.key"), {"write " + profile + " x7", "finish " + profile},
-                      {"replace " + InConfig("ca.crt"), "replace " + InConfig("cliente4.crt"),
-                       "replace " + InConfig("cliente4.key"), "replace " + profile},
-                      {"sleep 500", "registry \"" + kExe + "\" --connect cliente4.ovpn",
-                       "launch " + kExe + "| --connect cliente4.ovpn", "message Configurações aplicadas com sucesso!"}}),
-              FoldedJournal());
-
-    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899")),
-              machine.files[profile]);
-    EXPECT_EQ(machine.items[12], machine.files[InConfig("cliente4.key")]);
-    EXPECT_EQ(Protection::PrivateKey, machine.protection[InConfig("cliente4.key")]);
-    EXPECT_EQ(Protection::Inherited, machine.protection[InConfig("cliente4.crt")]);
-    for (const char* name : {"dh4096.pem", "server.crt", "server.key", "server.ovpn"})
-        EXPECT_EQ(std::string("old ") + name, machine.files[InConfig(name)]);
-    EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
-              machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Roles, SaveSequenceTest,
+    ::testing::Values(
+        SequenceCase{"Server", kServerOption, "", {{2, "dh4096.pem"}, {3, "server.crt"}, {4, "server.key"}}, 9,
+                     {"cliente4.crt", "cliente4.key", "cliente4.ovpn"}},
+        SequenceCase{"Client4", kCliente4, "cliente4", {{11, "cliente4.crt"}, {12, "cliente4.key"}}, 7,
+                     {"dh4096.pem", "server.crt", "server.key", "server.ovpn"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SaveFixture, AWarningTouchesNothing)
 {
@@ -299,42 +306,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 // When OpenVPN GUI cannot be started, or a running one does not take the profile, the user
 // is told so in place of the confirmation: the files and the log-on start stay.
-TEST_F(SaveFixture, OpenVpnGuiNotTakingTheProfileIsToldAndTheSetupStays)
+struct NotTakenCase {
+    const char* name;
+    void (*arrange)(testing::FakeMachine&);
+    MessageKind kind;
+    std::string text;
+};
+
+class SaveNotTakenTest : public SaveFixture, public ::testing::WithParamInterface<NotTakenCase> {};
+
+TEST_P(SaveNotTakenTest, IsToldAndTheSetupStays)
 {
-    struct Case {
-        const char* name;
-        void (*arrange)(testing::FakeMachine&);
-        MessageKind kind;
-        std::string text;
-    } cases[] = {
-        {"launch fails", [](testing::FakeMachine& m) { m.fault = testing::Fault{"launch", {3, "The system cannot find the path specified."}}; },
-         MessageKind::Error,
-         "Não foi possível iniciar o OpenVPN GUI (The system cannot find the path specified). O perfil e a "
-         "inicialização automática já foram gravados."},
-        {"running instance never ready",
-         [](testing::FakeMachine& m) {
-             m.guiRunning = true;
-             m.readyAfter = -1;
-         },
-         MessageKind::Warning, ProfileNotTakenText("cliente4.ovpn")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        machine = testing::FakeMachine{};
-        state = SetupState{};
-        SetUp();
-        c.arrange(machine);
-        ChooseRole(state, kCliente4);
-        Platform p = platform();
-        EXPECT_EQ(SaveOutcome::NotConnected, Save(state, p));
-        ASSERT_EQ(1u, machine.shown.size());
-        EXPECT_EQ(c.kind, machine.shown[0].kind);
-        EXPECT_EQ(c.text, machine.shown[0].text);
-        EXPECT_EQ(kNewProfile, machine.files[kProfile]);
-        EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
-                  machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
-    }
+    const NotTakenCase& c = GetParam();
+    c.arrange(machine);
+    ChooseRole(state, kCliente4);
+    Platform p = platform();
+    EXPECT_EQ(SaveOutcome::NotConnected, Save(state, p));
+    ASSERT_EQ(1u, machine.shown.size());
+    EXPECT_EQ(c.kind, machine.shown[0].kind);
+    EXPECT_EQ(c.text, machine.shown[0].text);
+    EXPECT_EQ(kNewProfile, machine.files[kProfile]);
+    EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
+              machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenVpnGui, SaveNotTakenTest,
+    ::testing::Values(
+        NotTakenCase{"LaunchFails",
+                     [](testing::FakeMachine& m) {
+                         m.fault = testing::Fault{"launch", {3, "The system cannot find the path specified."}};
+                     },
+                     MessageKind::Error,
+                     "Não foi possível iniciar o OpenVPN GUI (The system cannot find the path specified). O perfil e "
+                     "a inicialização automática já foram gravados."},
+        NotTakenCase{"RunningInstanceNeverReady",
+                     [](testing::FakeMachine& m) {
+                         m.guiRunning = true;
+                         m.readyAfter = -1;
+                     },
+                     MessageKind::Warning, ProfileNotTakenText("cliente4.ovpn")}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProfileNotTaken, SaysWhatIsDoneAndHowToConnectByHand)
 {

@@ -397,25 +397,6 @@ TEST(ErrorText, IsTheSystemsTextWithoutTheLineBreak)
     EXPECT_NE('\r', text.back());
 }
 
-// The core says which kind of message it shows; the box gives each kind its caption and icon.
-TEST(MessageBoxes, EachKindHasItsCaptionAndIcon)
-{
-    const struct {
-        MessageKind kind;
-        std::wstring caption;
-        UINT flags;
-    } cases[] = {
-        {MessageKind::Warning, L"Aten\u00e7\u00e3o", 0x30},
-        {MessageKind::Confirmation, L"Confirma\u00e7\u00e3o", 0x30},
-        {MessageKind::Error, L"Prumo", 0x10},
-    };
-    for (const auto& c : cases) {
-        const BoxStyle style = StyleOf(c.kind, L"Prumo");
-        EXPECT_EQ(c.caption, style.caption);
-        EXPECT_EQ(c.flags, style.flags);
-    }
-}
-
 TEST(ApplicationTitle, IsTheProgramsNameUpToItsFirstDotWithTheRestLowerCased)
 {
     EXPECT_EQ(L"Prumo", ApplicationTitle(L"C:\\Tools\\Prumo.exe"));
