@@ -96,7 +96,7 @@ public:
 
 // An item of the credential bundle, as read.
 struct BundleItem {
-    enum class Status { Found, Missing, TooLarge };
+    enum class Status { Found, Missing, TooLarge, NotAFile };
     Status status = Status::Missing;
     std::string bytes;  // when found
 };
@@ -104,8 +104,8 @@ struct BundleItem {
 class CredentialBundle {
 public:
     virtual ~CredentialBundle() = default;
-    // The exact bytes of item 1 to 24, unless the bundle lacks it or it holds more than
-    // `limit` bytes (then it is not read). Throws SetupError for an item that is there but
+    // The exact bytes of item 1 to 24, unless the bundle lacks it, it holds more than
+    // `limit` bytes, or it is not a file on a disk (a pipe, a device): then it is not read. Throws SetupError for an item that is there but
     // cannot be read.
     virtual BundleItem Read(int item, std::size_t limit) = 0;
 };

@@ -66,6 +66,7 @@ std::string ReadItem(CredentialBundle& bundle, int item)
     switch (read.status) {
     case BundleItem::Status::Missing: throw SetupError(FillIn(texts::kResourceNotFound, {std::to_string(item)}));
     case BundleItem::Status::TooLarge: throw SetupError(FillIn(texts::kResourceTooLarge, {std::to_string(item)}));
+    case BundleItem::Status::NotAFile: throw SetupError(FillIn(texts::kResourceNotAFile, {std::to_string(item)}));
     case BundleItem::Status::Found: break;
     }
     if (read.bytes.empty())

@@ -43,6 +43,7 @@ public:
     std::set<std::string> readOnly;
     std::map<std::string, Protection> protection;
     std::map<int, std::string> items;
+    std::set<int> notFiles;  // items that are a pipe or a device
     std::map<char, std::string> currentFolders{{'C', "C:\\"}, {'D', "D:\\"}};
     // "HKCU\<key>\<name>" or "HKLM\<key>\<name>" -> data
     std::map<std::string, std::string> registry;
@@ -230,6 +231,8 @@ public:
         const auto found = items.find(item);
         if (found == items.end())
             return {BundleItem::Status::Missing, {}};
+        if (notFiles.count(item))
+            return {BundleItem::Status::NotAFile, {}};
         if (found->second.size() > limit)
             return {BundleItem::Status::TooLarge, {}};
         return {BundleItem::Status::Found, found->second};

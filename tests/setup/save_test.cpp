@@ -233,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"CaMissing", [](M& m, S&) { m.items.erase(1); }, {}, "Resource 1 not found"},
         CheckCase{"KeyMissing", [](M& m, S&) { m.items.erase(12); }, {}, "Resource 12 not found"},
+        CheckCase{"KeyIsAPipe", [](M& m, S&) { m.notFiles.insert(12); }, {}, "Resource 12 is not a file"},
         CheckCase{"CertificateEmpty", [](M& m, S&) { m.items[11].clear(); }, {}, "Resource 11 is empty"},
         CheckCase{"KeyTooLarge", [](M& m, S&) { m.items[12] = Item(12) + std::string(kMaxItemBytes, 'k'); }, {},
                   "Resource 12 is too large"},
