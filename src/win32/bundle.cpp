@@ -66,6 +66,10 @@ struct ItemRead {
     std::string failure;  // the text to throw, when not empty
 };
 
+// An entry the file system does not take as a file at all: a Unix pipe or device under Wine
+// is refused this way, before anything opens it.
+bool NotAFileCode(DWORD code) { return code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION; }
+
 void ReadItemFile(ItemRead& read)
 {
     const std::wstring& path = read.path;
@@ -75,6 +79,8 @@ void ReadItemFile(ItemRead& read)
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             read.result = {BundleItem::Status::Missing, {}};
+        else if (NotAFileCode(code))
+            read.result = {BundleItem::Status::NotAFile, {}};
         else
             read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
         return;
@@ -89,6 +95,8 @@ void ReadItemFile(ItemRead& read)
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             read.result = {BundleItem::Status::Missing, {}};
+        else if (NotAFileCode(code))
+            read.result = {BundleItem::Status::NotAFile, {}};
         else
             read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
         return;

@@ -170,17 +170,26 @@ std::wstring LockName(const std::wstring& folder)
     return name;
 }
 
-// A test build can stop a save after its k-th target changed, to be killed there: the
-// variable names k, and the event Local\PrumoTestHalted-<process id> says it got there.
+// A test can stop a save after its k-th target changed, to kill it there ("k"), or to hold
+// the folder's lock a while ("k:milliseconds"); the event Local\\PrumoTestHalted-<process
+// id> says it got there.
 constexpr wchar_t kHaltVariable[] = L"PRUMO_TEST_HALT_AFTER_CHANGE";
 
-std::optional<std::size_t> HaltPoint()
+struct HaltPoint {
+    std::size_t changed = 0;
+    DWORD waitMs = 60000;
+};
+
+std::optional<HaltPoint> ReadHaltPoint()
 {
-    wchar_t value[16] = L"";
-    const DWORD length = GetEnvironmentVariableW(kHaltVariable, value, 16);
-    if (length == 0 || length >= 16)
+    wchar_t value[32] = L"";
+    const DWORD length = GetEnvironmentVariableW(kHaltVariable, value, 32);
+    if (length == 0 || length >= 32)
         return std::nullopt;
-    return static_cast<std::size_t>(_wtoi(value));
+    HaltPoint halt{static_cast<std::size_t>(_wtoi(value))};
+    if (const wchar_t* colon = wcschr(value, L':'))
+        halt.waitMs = static_cast<DWORD>(_wtoi(colon + 1));
+    return halt;
 }
 
 }  // namespace
@@ -338,12 +347,12 @@ LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, 
 
 void Win32FileSystem::SetProgress(std::size_t changed)
 {
-    static const std::optional<std::size_t> halt = HaltPoint();
-    if (!halt || *halt != changed)
+    static const std::optional<HaltPoint> halt = ReadHaltPoint();
+    if (!halt || halt->changed != changed)
         return;
     const std::wstring name = L"Local\\PrumoTestHalted-" + std::to_wstring(GetCurrentProcessId());
     if (HANDLE halted = CreateEventW(nullptr, TRUE, TRUE, name.c_str())) {
-        Sleep(60000);  // the test kills the process meanwhile
+        Sleep(halt->waitMs);
         CloseHandle(halted);
     }
 }
