@@ -6,10 +6,16 @@ target_link_libraries(prumo_e2e_tests PRIVATE prumo_test_driver gtest_main shell
 target_link_options(prumo_e2e_tests PRIVATE -static)
 add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin openvpn_gui_double)
 
+# A bundle folder whose item 9 is a pipe (a FIFO on the host), for the test that refuses it.
+set(PRUMO_FIFO_BUNDLE ${CMAKE_BINARY_DIR}/fifo-bundle)
+add_test(NAME e2e_fifo_bundle COMMAND sh -c "rm -rf '${PRUMO_FIFO_BUNDLE}' && mkdir -p '${PRUMO_FIFO_BUNDLE}' && mkfifo '${PRUMO_FIFO_BUNDLE}/9.pem'")
+set_tests_properties(e2e_fifo_bundle PROPERTIES FIXTURES_SETUP e2e_fifo_bundle TIMEOUT 30)
+
 add_test(NAME e2e COMMAND prumo_e2e_tests)
 # The tests take C:\Program Files\OpenVPN and the Run value of the prefix for their run.
 set_tests_properties(e2e PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
+    FIXTURES_REQUIRED e2e_fifo_bundle
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
 

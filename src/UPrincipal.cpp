@@ -459,8 +459,11 @@ void TForm1::SpeedButton2Click()
     NoLog log;  // the window keeps no log
     Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log};
     try {
-        if (Save(state_, platform) == SaveOutcome::Finished)
-            DestroyWindow(window_);  // the setup is done: the application ends
+        // Once the files and the log-on start are in, the application ends after its box,
+        // whether or not OpenVPN GUI took the profile.
+        const SaveOutcome outcome = Save(state_, platform);
+        if (outcome == SaveOutcome::Finished || outcome == SaveOutcome::NotConnected)
+            DestroyWindow(window_);
     } catch (const std::exception& error) {
         ShowError(error.what());
     }

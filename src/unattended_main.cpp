@@ -28,10 +28,6 @@ int Usage(win32::ConsoleOutput& console, const std::string& error)
 int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
     win32::RunLog log(console);
-    if (options.log) {
-        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
-            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
-    }
     win32::Win32FileSystem files;
     win32::FolderBundle bundle(win32::BundleFolder(options.credenciais));
     win32::Win32Registry registry;
@@ -40,6 +36,14 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32Pause pause;
     Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
+    if (options.log) {
+        // The log must not land among the files the save writes, nor be one of them.
+        const std::string config = UnattendedConfigFolder(options, platform, context);
+        if (!config.empty() && win32::IsInsideFolder(win32::Widen(*options.log), win32::Widen(config)))
+            return Usage(console, FillIn(texts::kLogInConfig, {*options.log, config}));
+        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
+            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
+    }
     const int code = RunUnattended(options, platform, context);
     if (code == kExitUsage)
         console.Write(std::string("\n") + UsageText());

@@ -14,15 +14,17 @@ HandOffResult Launched(const SystemError& error)
 
 // Runs one command of a later instance; "not ready" is asked again for a while, as the
 // running instance may still be starting.
+// The budget counts the time the commands themselves took, not only the pauses between them.
 bool Command(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause)
 {
-    for (unsigned waited = 0;; waited += kPollMs) {
+    const std::uint64_t start = pause.NowMs();
+    for (;;) {
         const RunResult result = launcher.Run(executable, parameters, kCommandWaitMs);
         if (result.status != RunResult::Status::Exited)
             return false;
         if (result.exitCode == kGuiDelivered)
             return true;
-        if (result.exitCode != kGuiNotReady || waited >= kNotReadyRetryMs)
+        if (result.exitCode != kGuiNotReady || pause.NowMs() - start >= kNotReadyRetryMs)
             return false;
         pause.Sleep(kPollMs);
     }

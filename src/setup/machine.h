@@ -25,23 +25,28 @@ struct SystemError {
     explicit operator bool() const { return code != 0; }
 };
 
-// A file being written beside its target. Nothing on disk changes under the target's
-// name until Replace() succeeds; destroying it before that removes the half-made file.
-// A replaced target's old file is kept aside until Commit() drops it or Restore() puts it
-// back, so that a set of files can be replaced all or none; destroying a replaced file
-// commits it.
-class PendingFile {
+// A new file being written; it replaces nothing by itself (see FileSet).
+class NewFile {
 public:
-    virtual ~PendingFile() = default;
+    virtual ~NewFile() = default;
     virtual SystemError Write(std::string_view bytes) = 0;
     // Flushes the data to the disk and closes the file.
     virtual SystemError Finish() = 0;
-    // Moves the finished file over its target, keeping the old one aside.
-    virtual SystemError Replace() = 0;
-    // Puts the old file back over the target, or removes the target when there was none.
-    virtual SystemError Restore() = 0;
-    // Drops the old file: the replacement stays.
-    virtual void Commit() = 0;
+};
+
+// A machine-wide lock, held until destroyed.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
+
+enum class LockStatus { Held, Busy, Failed };
+
+struct LockResult {
+    LockStatus status = LockStatus::Failed;
+    SystemError error;  // when Failed
+
+    bool operator==(LockStatus s) const { return status == s; }
 };
 
 enum class Protection {
@@ -63,18 +68,35 @@ public:
     virtual SystemError CheckFolder(const std::string& path) = 0;
     // The folder made absolute against the current folder (of its drive).
     virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
-    // Removes what an interrupted save left beside `target`: its half-made new files, and
-    // old files kept aside (put back first where the target itself is missing). Called once
-    // a whole set is in place, so that an old file kept aside is never dropped before.
-    virtual void RemoveLeftovers(const std::string& target) = 0;
-    // Starts a new file that will replace `target`; on failure `file` stays empty.
-    virtual SystemError Create(const std::string& target, Protection protection,
-                               std::unique_ptr<PendingFile>& file) = 0;
+    // Whether anything, file or folder, is at the path.
+    virtual bool Exists(const std::string& path) = 0;
+    // Creates the new file `path`, which must not exist yet, that will replace `target`;
+    // refused when the target could not be replaced (read-only). On failure `file` stays
+    // empty.
+    virtual SystemError Create(const std::string& target, const std::string& path, Protection protection,
+                               std::unique_ptr<NewFile>& file) = 0;
+    // A second name for an existing file, where the volume has hard links.
+    virtual SystemError Link(const std::string& existing, const std::string& link) = 0;
+    // Renames a file on its volume, written through to the disk; over an existing `to` only
+    // when `replace`.
+    virtual SystemError Move(const std::string& from, const std::string& to, bool replace) = 0;
+    virtual SystemError Remove(const std::string& path) = 0;
+    // Reads a small file whole.
+    virtual SystemError Read(const std::string& path, std::string& bytes) = 0;
+    // Appends to a file, creating it, and flushes the bytes to the disk.
+    virtual SystemError Append(const std::string& path, std::string_view bytes) = 0;
+    // What the names of this process's own files carry: its process id.
+    virtual std::string ProcessTag() = 0;
+    // Takes the machine-wide lock of the saves into `folder`, waiting at most `timeoutMs`
+    // for another holder. A holder that died leaves it free.
+    virtual LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) = 0;
+    // Told after the `changed`-th target of a set changed (0: just before the first).
+    virtual void SetProgress(std::size_t changed) { (void)changed; }
 };
 
 // An item of the credential bundle, as read.
 struct BundleItem {
-    enum class Status { Found, Missing, TooLarge };
+    enum class Status { Found, Missing, TooLarge, NotAFile };
     Status status = Status::Missing;
     std::string bytes;  // when found
 };
@@ -82,8 +104,8 @@ struct BundleItem {
 class CredentialBundle {
 public:
     virtual ~CredentialBundle() = default;
-    // The exact bytes of item 1 to 24, unless the bundle lacks it or it holds more than
-    // `limit` bytes (then it is not read). Throws SetupError for an item that is there but
+    // The exact bytes of item 1 to 24, unless the bundle lacks it, it holds more than
+    // `limit` bytes, or it is not a file on a disk (a pipe, a device): then it is not read. Throws SetupError for an item that is there but
     // cannot be read.
     virtual BundleItem Read(int item, std::size_t limit) = 0;
 };
@@ -157,6 +179,9 @@ class Pause {
 public:
     virtual ~Pause() = default;
     virtual void Sleep(unsigned milliseconds) = 0;
+    // Milliseconds since some fixed point, never going back: for budgets that count the
+    // time other calls took too.
+    virtual std::uint64_t NowMs() = 0;
 };
 
 // What a message is about; the window gives each kind its caption and icon.

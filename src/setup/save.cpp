@@ -5,6 +5,7 @@
 
 #include "autostart.h"
 #include "errors.h"
+#include "file_set.h"
 #include "handoff.h"
 #include "config_files.h"
 #include "fill_in.h"
@@ -65,6 +66,7 @@ std::string ReadItem(CredentialBundle& bundle, int item)
     switch (read.status) {
     case BundleItem::Status::Missing: throw SetupError(FillIn(texts::kResourceNotFound, {std::to_string(item)}));
     case BundleItem::Status::TooLarge: throw SetupError(FillIn(texts::kResourceTooLarge, {std::to_string(item)}));
+    case BundleItem::Status::NotAFile: throw SetupError(FillIn(texts::kResourceNotAFile, {std::to_string(item)}));
     case BundleItem::Status::Found: break;
     }
     if (read.bytes.empty())
@@ -121,7 +123,7 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
 // A new file beside its target, waiting to replace it; failures are told in the words of
 // the kind of file it is.
 struct Staged {
-    std::unique_ptr<PendingFile> file;
+    std::unique_ptr<NewFile> file;
     std::string path;
     bool profile;
 
@@ -133,14 +135,13 @@ struct Staged {
     }
 };
 
-Staged StageCredential(FileSystem& files, const Credential& credential)
+void StageCredential(FileSet& set, std::size_t index, const Credential& credential)
 {
     Staged staged{nullptr, credential.path, false};
-    if (const SystemError error = files.Create(credential.path, credential.protection, staged.file))
+    if (const SystemError error = set.Create(index, staged.file))
         staged.Fail(error);
     if (staged.file->Write(credential.bytes) || staged.file->Finish())
         throw SetupError(texts::kStreamWriteError);
-    return staged;
 }
 
 void WriteLines(const Staged& profile, const std::vector<std::string>& lines)
@@ -152,51 +153,56 @@ void WriteLines(const Staged& profile, const std::vector<std::string>& lines)
 }
 
 // Writes every file beside its target, in the order the setup has always placed them: the
-// CA, the profile's common lines, the role's own items, the profile's role lines. Returns
-// them in the order they replace their targets: the credentials, then the profile.
-std::vector<Staged> Stage(const SetupState& state, FileSystem& files, const Plan& plan)
+// CA, the profile's common lines, the role's own items, the profile's role lines. The set
+// lists them in the order they replace their targets: the credentials, then the profile.
+void Stage(const SetupState& state, FileSet& set, const Plan& plan)
 {
-    std::vector<Staged> staged;
-    staged.push_back(StageCredential(files, plan.credentials.front()));
+    for (const Credential& credential : plan.credentials)
+        set.Replace(credential.path, credential.protection);
+    const std::size_t profileIndex = set.Replace(plan.profilePath, Protection::Inherited);
+    if (const SystemError error = set.Begin())
+        ThrowCannotCreate(set.journalPath(), error);
 
+    StageCredential(set, 0, plan.credentials.front());
     Staged profile{nullptr, plan.profilePath, true};
-    if (const SystemError error = files.Create(plan.profilePath, Protection::Inherited, profile.file))
+    if (const SystemError error = set.Create(profileIndex, profile.file))
         profile.Fail(error);
     WriteLines(profile, CommonBlock());
     for (std::size_t i = 1; i < plan.credentials.size(); ++i)
-        staged.push_back(StageCredential(files, plan.credentials[i]));
+        StageCredential(set, i, plan.credentials[i]);
     WriteLines(profile, plan.server ? ServerBlock(state.installRoot, state.port)
                                     : ClientBlock(state.installRoot, state.clientId, state.serverAddress, state.port));
     if (const SystemError error = profile.file->Finish())
         profile.Fail(error);
-    staged.push_back(std::move(profile));
-    return staged;
+}
+
+// What a save said it did with a set a killed save left.
+std::string InterruptedSetText(const Recovery& recovery)
+{
+    std::string files;
+    for (const std::string& target : recovery.targets)
+        files += (files.empty() ? "" : texts::kListNext) + target;
+    return FillIn(recovery.outcome == Recovery::Outcome::Finished ? texts::kInterruptedSetFinished
+                                                                   : texts::kInterruptedSetUndone,
+                  {files});
 }
 
 // Replaces every target, or, when one cannot be, puts back those already replaced and
 // reports the one that failed.
-void ReplaceAll(std::vector<Staged>& staged)
+void ReplaceAll(FileSet& set, const Plan& plan)
 {
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        const SystemError error = staged[i].file->Replace();
-        if (!error)
-            continue;
-        // The one that failed too: it may have left its old file aside.
-        std::vector<std::string> notPutBack;
-        for (std::size_t done = i + 1; done-- > 0;) {
-            if (staged[done].file->Restore())
-                notPutBack.push_back(staged[done].path);
-        }
-        try {
-            staged[i].Fail(error);
-        } catch (const SetupError& failure) {
-            if (notPutBack.empty())
-                throw;
-            throw SetupError(NotPutBackText(failure.what(), notPutBack));
-        }
+    const std::optional<FileSet::Failure> failure = set.Apply();
+    if (!failure)
+        return;
+    try {
+        if (failure->target == plan.profilePath)
+            ThrowProfileError(failure->error.code, failure->target);
+        ThrowCannotCreate(failure->target, failure->error);
+    } catch (const SetupError& error) {
+        if (failure->notPutBack.empty())
+            throw;
+        throw SetupError(NotPutBackText(error.what(), failure->notPutBack));
     }
-    for (Staged& file : staged)
-        file.file->Commit();
 }
 
 // Our Run value, and the same command for OpenVPN GUI's own values that would race it at
@@ -237,25 +243,55 @@ std::string ProfileNotTakenText(std::string_view profile)
     return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
 }
 
+namespace {
+
+// Everything a save changes on the machine, under the lock of the installation's config
+// folder: a set a killed save left is put right first, then the new set goes in whole, then
+// the log-on start. False when another save kept the folder too long.
+bool WriteSetup(SetupState& state, bool server, Platform& platform)
+{
+    const std::string config = state.installRoot + "\\config";
+    const FolderLockHolder lock(platform.files, config, kLockWaitMs,
+                                [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
+    if (lock.status() == LockStatus::Busy) {
+        platform.messages.Show(MessageKind::Warning, FillIn(texts::kSaveBusy, {config}));
+        return false;
+    }
+    if (lock.status() == LockStatus::Failed)
+        throw SetupError(WithoutTrailingStops(lock.error().text));
+
+    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
+    if (recovery.outcome != Recovery::Outcome::NothingFound)
+        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
+
+    const Plan plan = Prepare(state, server, platform);
+    FileSet set(platform.files, config);
+    Stage(state, set, plan);
+    ReplaceAll(set, plan);
+    for (const SetEntry& file : set.entries())
+        platform.log.Note(FillIn(texts::kNoteWritten, {file.target}));
+
+    platform.pause.Sleep(kPauseBeforeAutostart);
+    WriteAutostart(state, server, platform.registry, platform.log);
+    return true;
+}
+
+}  // namespace
+
 SaveOutcome Save(SetupState& state, Platform& platform)
 {
     const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
     if (!role)
         return SaveOutcome::Stopped;
     UseTypedExecutable(state, platform.files);
-    platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
-
-    const Plan plan = Prepare(state, role->server, platform);
-    std::vector<Staged> staged = Stage(state, platform.files, plan);
-    ReplaceAll(staged);
-    // Only now that a whole set is in place do old files an interrupted save kept aside go.
-    for (const Staged& file : staged) {
-        platform.files.RemoveLeftovers(file.path);
-        platform.log.Note(FillIn(texts::kNoteWritten, {file.path}));
+    // An executable at the root of a drive or share has no installation around it.
+    if (!IsFullPath(state.installRoot)) {
+        platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+        return SaveOutcome::Stopped;
     }
-
-    platform.pause.Sleep(kPauseBeforeAutostart);
-    WriteAutostart(state, role->server, platform.registry, platform.log);
+    platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
+    if (!WriteSetup(state, role->server, platform))
+        return SaveOutcome::Busy;
 
     const std::string profile = ProfileFileName(role->server, state.clientId);
     if (!state.startGui) {

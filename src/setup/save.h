@@ -16,6 +16,8 @@ enum class SaveOutcome {
     Finished,      // everything is in place and confirmed: the application ends
     NotConnected,  // files and autostart are in place, but OpenVPN GUI did not start or did
                    // not take the profile; the message saying so was shown
+    Busy,          // another save kept the installation's folder too long; nothing was
+                   // touched, and the warning saying so was shown
 };
 
 inline constexpr unsigned kPauseBeforeAutostart = 500;  // milliseconds
@@ -26,8 +28,9 @@ inline constexpr std::size_t kMaxProfilePath = kMaxPath;
 // Largest bundle item taken: a certificate with its text dump is about 8 kB.
 inline constexpr std::size_t kMaxItemBytes = 1024 * 1024;
 
-// Runs the whole save. Everything that can be known is checked before the first file
-// changes; every file is then written beside its target and the set replaced all or none.
+// Runs the whole save, one at a time per installation. Everything that can be known is
+// checked before the first file changes; every file is then written beside its target and
+// the set replaced all or none, even across a kill (see FileSet).
 // A failure throws SetupError with the text to show: before the files are replaced, every
 // file is as it was; after (the Run value, the launch), the files stay new.
 SaveOutcome Save(SetupState& state, Platform& platform);

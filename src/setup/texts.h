@@ -17,6 +17,21 @@ inline constexpr char kBadPort[] = "Porta inválida!";
 inline constexpr char kBadAddress[] = "Endereço do servidor inválido!";
 inline constexpr char kExecutableNotFound[] = "Executável do OpenVPN GUI não encontrado!";
 inline constexpr char kSaved[] = "Configurações aplicadas com sucesso!";
+inline constexpr char kNoInstallationRoot[] =
+    "O openvpn-gui.exe deve estar na pasta bin de uma instalação do OpenVPN, não na raiz de uma unidade ou de um "
+    "compartilhamento!";
+
+// Another save into the same installation ({} its config folder), and a save a killed
+// process left halfway ({} its files, each after the first following kListNext).
+inline constexpr char kSaveBusy[] = "Outra gravação do Prumo está em andamento na pasta {}. Depois de 30 segundos de "
+                                    "espera, nada foi alterado: tente de novo quando ela terminar.";
+inline constexpr char kNoteWaitingForOtherSave[] =
+    "Outra gravação do Prumo está em andamento na pasta {}; aguardando até 30 segundos.";
+inline constexpr char kInterruptedSetUndone[] =
+    "Uma gravação anterior foi interrompida no meio; os seus arquivos voltaram ao que eram antes dela: {}.";
+inline constexpr char kInterruptedSetFinished[] =
+    "Uma gravação anterior foi interrompida depois de colocar todos os seus arquivos; ela foi concluída: {}.";
+inline constexpr char kListNext[] = ", ";
 
 // Why a folder cannot be made the installation root.
 inline constexpr char kPathTooLong[] = "The specified path is too long";
@@ -60,6 +75,9 @@ inline constexpr std::array<const char*, 5> kExitMeanings{
 };
 
 inline constexpr char kCannotOpenLog[] = "Não foi possível abrir o arquivo de registro \"{}\": {}";
+inline constexpr char kLogInConfig[] = "O arquivo de registro \"{}\" fica dentro da pasta {}, onde o Prumo grava os "
+                                       "arquivos do OpenVPN: escolha outro lugar.";
+inline constexpr char kLogHasLinks[] = "o arquivo tem mais de um nome (vínculos físicos)";
 inline constexpr char kUsageNeedsTodos[] =
     "Executando como SYSTEM, a inicialização automática da conta SYSTEM não vale para ninguém: adicione /todos "
     "para gravá-la para todas as contas (HKEY_LOCAL_MACHINE).";
@@ -77,13 +95,26 @@ inline constexpr char kCannotCreateFile[] = "Cannot create file \"{}\". {}";
 inline constexpr char kCannotOpenFile[] = "Cannot open file \"{}\". {}";
 inline constexpr char kCannotReadFile[] = "Cannot read file \"{}\". {}";
 inline constexpr char kStreamWriteError[] = "Stream write error";
+inline constexpr char kUnexpectedFailure[] = "Unexpected failure";
+inline constexpr char kResourceNotAFile[] = "Resource {} is not a file";
+// A set a killed save left that could not be put right at this start: the journal's path;
+// or the files not put back (quoted, each after the first following kNotPutBackNext's
+// ", "), then the journal's path.
+inline constexpr char kInterruptedSetNotUndone[] =
+    "An interrupted save could not be undone. Its journal \"{}\" is kept; nothing else was changed";
+inline constexpr char kInterruptedSetNotPutBack[] =
+    "An interrupted save could not be undone: could not put back{}. Its journal \"{}\" is kept; nothing else was "
+    "changed";
+inline constexpr char kForeignJournal[] =
+    "The journal \"{}\" is not one Prumo can read. Nothing was changed; move it away to save again";
 // A failed save whose files could not all be put back: their earlier versions stay beside
 // them ("<name>.<process>-<n>.bak") until a save succeeds. The failure, then the paths, the
 // first after kNotPutBackFirst, each other after kNotPutBackNext, then kNotPutBackEnd.
 inline constexpr char kNotPutBack[] = "{}. Could not put back";
 inline constexpr char kNotPutBackFirst[] = " \"{}\"";
 inline constexpr char kNotPutBackNext[] = ", \"{}\"";
-inline constexpr char kNotPutBackEnd[] = ": the earlier version is kept beside it as a .bak file";
+inline constexpr char kNotPutBackEnd[] =
+    ": the earlier version is kept beside it as a .bak file and goes back at the next save";
 inline constexpr char kFailedToCreateKey[] = "Failed to create key {}. {}";
 inline constexpr char kFailedToSetData[] = "Failed to set data for '{}'. {}";
 

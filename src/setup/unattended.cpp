@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "fill_in.h"
 #include "installation.h"
+#include "paths.h"
 #include "state.h"
 #include "texts.h"
 
@@ -43,22 +44,16 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
         return kExitUsage;
     }
 
-    SetupState state;
-    DetectDefaultInstallation(state, platform.files, platform.registry);
-    if (options.openvpn)
-        state.executablePath = *options.openvpn;  // taken as a typed path: the installation follows it
-    ChooseRole(state, options.role);
-    state.serverAddress = options.servidor;
-    state.port = options.porta;
-    state.autostartHive = options.todos ? Hive::LocalMachine : Hive::CurrentUser;
-    state.startGui = !context.serviceSession;
-
+    SetupState state = UnattendedState(options, platform, context);
+    // Whatever stops the save is told and is a failure, never an exit without a word.
     try {
         return ExitCodeOf(Save(state, platform));
-    } catch (const SetupError& error) {
+    } catch (const std::exception& error) {
         platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
-        return kExitFailed;
+    } catch (...) {
+        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
     }
+    return kExitFailed;
 }
 
 }  // namespace
@@ -85,8 +80,36 @@ int ExitCodeOf(SaveOutcome outcome)
     case SaveOutcome::Finished: return kExitDone;
     case SaveOutcome::Stopped: return kExitInvalid;
     case SaveOutcome::NotConnected: return kExitNotConnected;
+    case SaveOutcome::Busy: return kExitFailed;
     }
     return kExitFailed;
+}
+
+SetupState UnattendedState(const UnattendedOptions& options, Platform& platform, const RunContext& context)
+{
+    SetupState state;
+    DetectDefaultInstallation(state, platform.files, platform.registry);
+    if (options.openvpn)
+        state.executablePath = *options.openvpn;  // taken as a typed path: the installation follows it
+    ChooseRole(state, options.role);
+    state.serverAddress = options.servidor;
+    state.port = options.porta;
+    state.autostartHive = options.todos ? Hive::LocalMachine : Hive::CurrentUser;
+    state.startGui = !context.serviceSession;
+    return state;
+}
+
+std::string UnattendedConfigFolder(const UnattendedOptions& options, Platform& platform, const RunContext& context)
+{
+    SetupState state = UnattendedState(options, platform, context);
+    try {
+        UseTypedExecutable(state, platform.files);
+    } catch (const SetupError&) {
+        return {};  // the save says why
+    }
+    if (!IsFullPath(state.installRoot))
+        return {};
+    return state.installRoot + "\\config";
 }
 
 int RunUnattended(const UnattendedOptions& options, Platform& platform, const RunContext& context)

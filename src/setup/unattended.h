@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "machine.h"
 #include "save.h"
+#include "state.h"
 
 namespace prumo {
 
@@ -26,6 +27,12 @@ struct RunContext {
     bool localSystem = false;     // the LocalSystem account, whose Run key no person logs on with
     bool serviceSession = false;  // session 0: no desktop, nobody to see OpenVPN GUI
 };
+
+// The state an unattended run saves, filled as the window would.
+SetupState UnattendedState(const UnattendedOptions& options, Platform& platform, const RunContext& context);
+
+// The config folder the run would write to; empty when the save would not get that far.
+std::string UnattendedConfigFolder(const UnattendedOptions& options, Platform& platform, const RunContext& context);
 
 // Fills the state as the window would (the detected installation unless /openvpn names one,
 // the role, address and port) and runs the same save. Every message a box would show goes

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 #include "files.h"
@@ -52,35 +53,111 @@ std::wstring BundleFolder(const std::optional<std::string>& named)
     return module.substr(0, module.find_last_of(L'\\') + 1) + L"credenciais";
 }
 
-BundleItem FolderBundle::Read(int item, std::size_t limit)
+namespace {
+
+// How long reading one item may take: a bundle on a share that stops answering, or an item
+// that blocks, fails the save instead of hanging it.
+constexpr DWORD kItemReadWaitMs = 20000;
+
+struct ItemRead {
+    std::wstring path;
+    std::size_t limit;
+    BundleItem result;
+    std::string failure;  // the text to throw, when not empty
+};
+
+// An entry the file system does not take as a file at all: a Unix pipe or device under Wine
+// is refused this way, before anything opens it.
+bool NotAFileCode(DWORD code) { return code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION; }
+
+void ReadItemFile(ItemRead& read)
 {
-    const std::wstring path = folder_ + L"\\" + std::to_wstring(item) + L".pem";
-    const UniqueHandle file = OwnFile(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring& path = read.path;
+    // A pipe or a device in the folder is refused before it is opened: opening one can block.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            read.result = {BundleItem::Status::Missing, {}};
+        else if (NotAFileCode(code))
+            read.result = {BundleItem::Status::NotAFile, {}};
+        else
+            read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
+        return;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        read.result = {BundleItem::Status::NotAFile, {}};
+        return;
+    }
+    const UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL, nullptr));
     if (!file) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            return {BundleItem::Status::Missing, {}};
-        throw SetupError(FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))}));
+            read.result = {BundleItem::Status::Missing, {}};
+        else if (NotAFileCode(code))
+            read.result = {BundleItem::Status::NotAFile, {}};
+        else
+            read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
+        return;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        read.result = {BundleItem::Status::NotAFile, {}};
+        return;
     }
     // Too large is told from the size, without reading it; a file that grows meanwhile is
     // caught by the count below.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
-        return {BundleItem::Status::TooLarge, {}};
-
+    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > read.limit) {
+        read.result = {BundleItem::Status::TooLarge, {}};
+        return;
+    }
     std::string bytes;
     char buffer[16384];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
-            throw SetupError(FillIn(texts::kCannotReadFile, {Narrow(path), WithoutTrailingStops(LastError().text)}));
-        if (got == 0)
-            return {BundleItem::Status::Found, std::move(bytes)};
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr)) {
+            read.failure = FillIn(texts::kCannotReadFile, {Narrow(path), WithoutTrailingStops(LastError().text)});
+            return;
+        }
+        if (got == 0) {
+            read.result = {BundleItem::Status::Found, std::move(bytes)};
+            return;
+        }
         bytes.append(buffer, got);
-        if (bytes.size() > limit)
-            return {BundleItem::Status::TooLarge, {}};
+        if (bytes.size() > read.limit) {
+            read.result = {BundleItem::Status::TooLarge, {}};
+            return;
+        }
     }
+}
+
+DWORD WINAPI ReadItemThread(void* data)
+{
+    const std::shared_ptr<ItemRead> read(*static_cast<std::shared_ptr<ItemRead>*>(data));
+    delete static_cast<std::shared_ptr<ItemRead>*>(data);
+    ReadItemFile(*read);
+    return 0;
+}
+
+}  // namespace
+
+BundleItem FolderBundle::Read(int item, std::size_t limit)
+{
+    auto read = std::make_shared<ItemRead>(ItemRead{folder_ + L"\\" + std::to_wstring(item) + L".pem", limit, {}, {}});
+    // Read on a thread of its own, waited for a bounded time; one still stuck when the time
+    // is up keeps its own share of the work and ends with the process.
+    auto* shared = new std::shared_ptr<ItemRead>(read);
+    const UniqueHandle thread(CreateThread(nullptr, 0, ReadItemThread, shared, 0, nullptr));
+    if (!thread) {
+        delete shared;
+        ReadItemFile(*read);
+    } else if (WaitForSingleObject(thread.get(), kItemReadWaitMs) != WAIT_OBJECT_0) {
+        throw SetupError(FillIn(texts::kCannotReadFile, {Narrow(read->path), WithoutTrailingStops(ErrorText(WAIT_TIMEOUT))}));
+    }
+    if (!read->failure.empty())
+        throw SetupError(read->failure);
+    return std::move(read->result);
 }
 
 }  // namespace prumo::win32

@@ -2,6 +2,9 @@
 
 #include <sddl.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "account.h"
@@ -60,30 +63,6 @@ std::wstring TemporaryPath(const std::wstring& path)
     return L"\\\\?\\" + full;
 }
 
-// Names beside a target that are the tool's own: "<name>.<process>-<n>.tmp" for a new file
-// being written, "<name>.<process>-<n>.bak" for an old file kept while a set is replaced.
-std::wstring SideName(const std::wstring& target, DWORD process, int attempt, const wchar_t* extension)
-{
-    return target + L"." + std::to_wstring(process) + L"-" + std::to_wstring(attempt) + extension;
-}
-
-// Whether `name` is one of the side names of `targetName`, and which kind.
-bool IsSideName(std::wstring_view name, std::wstring_view targetName, std::wstring_view extension)
-{
-    if (!name.starts_with(targetName) || !name.ends_with(extension) ||
-        name.size() < targetName.size() + extension.size() + 4 || name[targetName.size()] != L'.')
-        return false;
-    const std::wstring_view numbers = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - extension.size());
-    const std::size_t dash = numbers.find(L'-');
-    if (dash == std::wstring_view::npos || dash == 0 || dash + 1 == numbers.size())
-        return false;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i != dash && (numbers[i] < L'0' || numbers[i] > L'9'))
-            return false;
-    }
-    return true;
-}
-
 DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags = MOVEFILE_REPLACE_EXISTING)
 {
     return WithRetries([&] {
@@ -117,21 +96,9 @@ SystemError ReplaceableNow(const std::wstring& path)
     return Error(code);
 }
 
-class Win32PendingFile : public PendingFile {
+class Win32NewFile : public NewFile {
 public:
-    Win32PendingFile(UniqueHandle handle, std::wstring temporary, std::wstring target)
-        : handle_(std::move(handle)), temporary_(std::move(temporary)), target_(std::move(target))
-    {
-    }
-
-    ~Win32PendingFile() override
-    {
-        handle_.reset();
-        if (stage_ == Stage::Written)
-            Delete(temporary_);
-        else if (stage_ == Stage::Replaced)
-            Commit();
-    }
+    explicit Win32NewFile(UniqueHandle handle) : handle_(std::move(handle)) {}
 
     SystemError Write(std::string_view bytes) override
     {
@@ -154,100 +121,76 @@ public:
         return {};
     }
 
-    SystemError Replace() override
-    {
-        // A target held open cannot be replaced: found before anything is linked or moved.
-        if (SystemError refused = ReplaceableNow(target_))
-            return refused;
-        if (SystemError kept = KeepOld())
-            return kept;
-        // With no old file kept, the target must still be missing: one that appeared
-        // meanwhile is not overwritten.
-        if (const DWORD code = Move(temporary_, target_, backup_.empty() ? 0 : MOVEFILE_REPLACE_EXISTING);
-            code != ERROR_SUCCESS) {
-            if (!PutOldBack())
-                stage_ = Stage::Replaced;  // the old file is still aside: Restore() tries again
-            return Error(code);
-        }
-        stage_ = Stage::Replaced;
-        return {};
-    }
+private:
+    UniqueHandle handle_;
+};
 
-    SystemError Restore() override
-    {
-        if (stage_ != Stage::Replaced)
-            return {};
-        stage_ = Stage::Done;
-        const DWORD code = backup_.empty() ? Delete(target_) : Move(backup_, target_);
-        return code == ERROR_SUCCESS ? SystemError{} : Error(code);
-    }
-
-    void Commit() override
-    {
-        if (stage_ != Stage::Replaced)
-            return;
-        stage_ = Stage::Done;
-        if (!backup_.empty())
-            Delete(backup_);
-    }
+class MutexLock : public FolderLock {
+public:
+    explicit MutexLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+    ~MutexLock() override { ReleaseMutex(mutex_.get()); }
 
 private:
-    enum class Stage { Written, Replaced, Done };
-
-    // The old target stays reachable under a side name until the set is committed: a second
-    // link to it where the volume allows one, so that the target's name never goes missing,
-    // or else the old file itself renamed aside.
-    SystemError KeepOld()
-    {
-        if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-                return {};
-            return Error(code);
-        }
-        for (int attempt = 0; attempt <= 100; ++attempt) {
-            const std::wstring backup = TemporaryPath(SideName(target_, GetCurrentProcessId(), attempt, L".bak"));
-            if (Exists(backup))
-                continue;
-            if (CreateHardLinkW(backup.c_str(), target_.c_str(), nullptr)) {
-                backup_ = backup;
-                return {};
-            }
-            const DWORD linkError = GetLastError();
-            if (linkError == ERROR_ALREADY_EXISTS)
-                continue;
-            if (const DWORD code = WithRetries([&] {
-                    return MoveFileExW(target_.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
-                                                                                               : GetLastError();
-                });
-                code != ERROR_SUCCESS)
-                return Error(code);
-            backup_ = backup;
-            movedAside_ = true;
-            return {};
-        }
-        return Error(ERROR_FILE_EXISTS);
-    }
-
-    // After a failed move: the target as it was, and no side file. False when the old file
-    // stays aside.
-    bool PutOldBack()
-    {
-        if (backup_.empty())
-            return true;
-        if (movedAside_ ? Move(backup_, target_) != ERROR_SUCCESS : Delete(backup_) != ERROR_SUCCESS)
-            return false;
-        backup_.clear();
-        return true;
-    }
-
-    UniqueHandle handle_;
-    std::wstring temporary_;
-    std::wstring target_;
-    std::wstring backup_;  // the old target under a side name, while the set is replaced
-    bool movedAside_ = false;
-    Stage stage_ = Stage::Written;
+    UniqueHandle mutex_;
 };
+
+// FNV-1a, 64 bits: a short, stable name for a longer text.
+std::uint64_t Fingerprint(std::wstring_view text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (wchar_t c : text) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// The name of a folder's lock: the folder's identity on its volume where it can be opened,
+// so that every spelling of its path (case, short names, links) meets the same lock; else its
+// full path in capitals.
+std::wstring LockName(const std::wstring& folder)
+{
+    wchar_t name[96];
+    const UniqueHandle opened = OwnFile(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (opened && GetFileInformationByHandle(opened.get(), &information)) {
+        swprintf(name, 96, L"Global\\Prumo-save-%08lx-%08lx%08lx", information.dwVolumeSerialNumber,
+                 information.nFileIndexHigh, information.nFileIndexLow);
+        return name;
+    }
+    std::wstring full(MAX_PATH, L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    full.resize(length > 0 && length < full.size() ? length : 0);
+    if (full.empty())
+        full = folder;
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    swprintf(name, 96, L"Global\\Prumo-save-path-%016llx", static_cast<unsigned long long>(Fingerprint(full)));
+    return name;
+}
+
+// A test can stop a save after its k-th target changed, to kill it there ("k"), or to hold
+// the folder's lock a while ("k:milliseconds"); the event Local\\PrumoTestHalted-<process
+// id> says it got there.
+constexpr wchar_t kHaltVariable[] = L"PRUMO_TEST_HALT_AFTER_CHANGE";
+
+struct HaltPoint {
+    std::size_t changed = 0;
+    DWORD waitMs = 60000;
+};
+
+std::optional<HaltPoint> ReadHaltPoint()
+{
+    wchar_t value[32] = L"";
+    const DWORD length = GetEnvironmentVariableW(kHaltVariable, value, 32);
+    if (length == 0 || length >= 32)
+        return std::nullopt;
+    HaltPoint halt{static_cast<std::size_t>(_wtoi(value))};
+    if (const wchar_t* colon = wcschr(value, L':'))
+        halt.waitMs = static_cast<DWORD>(_wtoi(colon + 1));
+    return halt;
+}
 
 }  // namespace
 
@@ -276,47 +219,16 @@ SystemError Win32FileSystem::CheckReplaceable(const std::string& path) { return 
 
 SystemError Win32FileSystem::CheckFolder(const std::string& path)
 {
+    // A folder that is missing, or a file in its place, is told as creating a file in it
+    // would tell it: the path is not found.
     const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return LastError();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return Error(ERROR_DIRECTORY);
-    return {};
-}
-
-void Win32FileSystem::RemoveLeftovers(const std::string& target)
-{
-    const std::wstring wideTarget = Widen(target);
-    const std::size_t cut = wideTarget.find_last_of(L"\\/");
-    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : wideTarget.substr(0, cut + 1);
-    const std::wstring name = wideTarget.substr(cut == std::wstring::npos ? 0 : cut + 1);
-
-    std::vector<std::wstring> temporaries, backups;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(TemporaryPath(wideTarget + L".*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            continue;
-        if (IsSideName(found.cFileName, name, L".tmp"))
-            temporaries.push_back(folder + found.cFileName);
-        else if (IsSideName(found.cFileName, name, L".bak"))
-            backups.push_back(folder + found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-
-    // A save cut short between renaming the old file aside and moving the new one in left
-    // the target missing: its old file goes back first. One a program holds stays.
-    for (const std::wstring& backup : backups) {
-        const std::wstring side = TemporaryPath(backup);
-        if (!Exists(TemporaryPath(wideTarget)))
-            MoveFileExW(side.c_str(), TemporaryPath(wideTarget).c_str(), MOVEFILE_WRITE_THROUGH);
-        else
-            DeleteFileW(side.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return Error(code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : code);
     }
-    for (const std::wstring& temporary : temporaries)
-        DeleteFileW(TemporaryPath(temporary).c_str());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return Error(ERROR_PATH_NOT_FOUND);
+    return {};
 }
 
 SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::string& full)
@@ -334,11 +246,12 @@ SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::stri
     return {};
 }
 
-SystemError Win32FileSystem::Create(const std::string& target, Protection protection,
-                                    std::unique_ptr<PendingFile>& file)
+bool Win32FileSystem::Exists(const std::string& path) { return ::prumo::win32::Exists(TemporaryPath(Widen(path))); }
+
+SystemError Win32FileSystem::Create(const std::string& target, const std::string& path, Protection protection,
+                                    std::unique_ptr<NewFile>& file)
 {
-    const std::wstring wideTarget = Widen(target);
-    if (SystemError refused = RefuseReadOnly(wideTarget))
+    if (SystemError refused = RefuseReadOnly(Widen(target)))
         return refused;
 
     SECURITY_ATTRIBUTES security{sizeof(security), nullptr, FALSE};
@@ -351,20 +264,96 @@ SystemError Win32FileSystem::Create(const std::string& target, Protection protec
         descriptor.reset(raw);
         security.lpSecurityDescriptor = raw;
     }
+    UniqueHandle handle = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), GENERIC_WRITE, 0, &security,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle)
+        return LastError();
+    file = std::make_unique<Win32NewFile>(std::move(handle));
+    return {};
+}
 
-    // The new file sits beside its target, so that moving it over the target is a rename
-    // on the same volume.
-    for (int attempt = 0;; ++attempt) {
-        std::wstring temporary = TemporaryPath(SideName(wideTarget, GetCurrentProcessId(), attempt, L".tmp"));
-        UniqueHandle handle = OwnFile(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (handle) {
-            file = std::make_unique<Win32PendingFile>(std::move(handle), std::move(temporary), wideTarget);
+SystemError Win32FileSystem::Link(const std::string& existing, const std::string& link)
+{
+    if (!CreateHardLinkW(TemporaryPath(Widen(link)).c_str(), TemporaryPath(Widen(existing)).c_str(), nullptr))
+        return LastError();
+    return {};
+}
+
+SystemError Win32FileSystem::Move(const std::string& from, const std::string& to, bool replace)
+{
+    if (const DWORD code = ::prumo::win32::Move(TemporaryPath(Widen(from)), TemporaryPath(Widen(to)),
+                                                replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        code != ERROR_SUCCESS)
+        return Error(code);
+    return {};
+}
+
+SystemError Win32FileSystem::Remove(const std::string& path)
+{
+    if (const DWORD code = Delete(TemporaryPath(Widen(path))); code != ERROR_SUCCESS)
+        return Error(code);
+    return {};
+}
+
+SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
+{
+    const UniqueHandle file = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return LastError();
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
+            return LastError();
+        if (got == 0)
             return {};
-        }
-        const DWORD code = GetLastError();
-        if (code != ERROR_FILE_EXISTS || attempt == 100)
-            return Error(code);
+        bytes.append(buffer, got);
+    }
+}
+
+SystemError Win32FileSystem::Append(const std::string& path, std::string_view bytes)
+{
+    const UniqueHandle file = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), FILE_APPEND_DATA, 0, nullptr,
+                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return LastError();
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        return LastError();
+    if (!FlushFileBuffers(file.get()))
+        return LastError();
+    return {};
+}
+
+std::string Win32FileSystem::ProcessTag() { return std::to_string(GetCurrentProcessId()); }
+
+LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held)
+{
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, LockName(Widen(folder)).c_str()));
+    if (!mutex)
+        return {LockStatus::Failed, LastError()};
+    switch (WaitForSingleObject(mutex.get(), timeoutMs)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:  // its holder died: what it left is the journal's to put right
+        held = std::make_unique<MutexLock>(std::move(mutex));
+        return {LockStatus::Held, {}};
+    case WAIT_TIMEOUT: return {LockStatus::Busy, {}};
+    default: return {LockStatus::Failed, LastError()};
+    }
+}
+
+void Win32FileSystem::SetProgress(std::size_t changed)
+{
+    static const std::optional<HaltPoint> halt = ReadHaltPoint();
+    if (!halt || halt->changed != changed)
+        return;
+    const std::wstring name = L"Local\\PrumoTestHalted-" + std::to_wstring(GetCurrentProcessId());
+    if (HANDLE halted = CreateEventW(nullptr, TRUE, TRUE, name.c_str())) {
+        Sleep(halt->waitMs);
+        CloseHandle(halted);
     }
 }
 

@@ -1,5 +1,5 @@
-// Files on the real file system: the existence test, absolute folders, and new files that
-// replace their targets only once complete.
+// Files on the real file system: the existence test, absolute folders, new files and the
+// renames, links and journal a set of them goes in with, and the lock of a folder's saves.
 #pragma once
 
 #include <windows.h>
@@ -15,10 +15,21 @@ public:
     bool FileExists(const std::string& path) override;
     SystemError CheckReplaceable(const std::string& path) override;
     SystemError CheckFolder(const std::string& path) override;
-    void RemoveLeftovers(const std::string& target) override;
     SystemError FullFolderPath(const std::string& folder, std::string& full) override;
-    SystemError Create(const std::string& target, Protection protection,
-                       std::unique_ptr<PendingFile>& file) override;
+    bool Exists(const std::string& path) override;
+    SystemError Create(const std::string& target, const std::string& path, Protection protection,
+                       std::unique_ptr<NewFile>& file) override;
+    SystemError Link(const std::string& existing, const std::string& link) override;
+    SystemError Move(const std::string& from, const std::string& to, bool replace) override;
+    SystemError Remove(const std::string& path) override;
+    SystemError Read(const std::string& path, std::string& bytes) override;
+    SystemError Append(const std::string& path, std::string_view bytes) override;
+    std::string ProcessTag() override;
+    // The lock is a mutex in the Global\ namespace, named after the folder: every session's
+    // saves meet it, and it is free again when its holder dies.
+    LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override;
+    // Where PRUMO_TEST_HALT_AFTER_CHANGE asks it, the save waits here for a test to kill it.
+    void SetProgress(std::size_t changed) override;
 };
 
 // The security descriptor of a private key file, in SDDL: protected (nothing inherited),

@@ -8,6 +8,7 @@ namespace prumo::win32 {
 class Win32Pause : public Pause {
 public:
     void Sleep(unsigned milliseconds) override;
+    std::uint64_t NowMs() override;
 };
 
 }  // namespace prumo::win32

@@ -54,12 +54,27 @@ std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(Hive
     return values;
 }
 
+// Checked without creating anything: the key opened for setting values, or, where it is
+// missing, the nearest key above it that is there opened for creating keys under it.
 RegistryFailure Win32Registry::CheckWritable(Hive hive, const std::string& key)
 {
-    UniqueKey opened;
-    if (const LSTATUS status = CreateForValues(hive, key, opened); status != ERROR_SUCCESS)
-        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
-    return {};
+    std::wstring path = Widen(key);
+    REGSAM access = KEY_SET_VALUE;
+    for (;;) {
+        HKEY raw = nullptr;
+        const LSTATUS status = RegOpenKeyExW(Root(hive), path.c_str(), 0, access | KEY_WOW64_64KEY, &raw);
+        if (status == ERROR_SUCCESS) {
+            RegCloseKey(raw);
+            return {};
+        }
+        if (status != ERROR_FILE_NOT_FOUND || path.empty())
+            return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
+        const std::size_t cut = path.find_last_of(L'\\');
+        if (cut == 0)  // a key path cannot start with a backslash
+            return {RegistryFailure::Step::CreateKey, Error(ERROR_BAD_PATHNAME)};
+        path = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+        access = KEY_CREATE_SUB_KEY;
+    }
 }
 
 RegistryFailure Win32Registry::SetString(Hive hive, const std::string& key, const std::string& name,

@@ -32,7 +32,8 @@ private:
 class RunLog : public Log, public MessageBoxes {
 public:
     explicit RunLog(ConsoleOutput& console) : console_(console) {}
-    // Appends to `path` from now on; the system's reason when it cannot be opened.
+    // Appends to `path` from now on; the system's reason when it cannot be opened. A link,
+    // or a file with more than one name, is refused.
     SystemError OpenFile(const std::wstring& path);
 
     void Note(const std::string& line) override;
@@ -42,5 +43,8 @@ private:
     ConsoleOutput& console_;
     UniqueHandle file_;
 };
+
+// Whether `file` lies in `folder` or below it.
+bool IsInsideFolder(const std::wstring& file, const std::wstring& folder);
 
 }  // namespace prumo::win32

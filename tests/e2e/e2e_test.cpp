@@ -1046,11 +1046,10 @@ TEST_F(HandOff, AGuiThatNeverGetsReadyIsReportedNotClaimedAsSuccess)
     EXPECT_NE(std::wstring::npos, box->text.find(L"cliente1.ovpn")) << prumo::win32::Narrow(box->text);
     EXPECT_EQ(std::wstring::npos, box->text.find(kSaved));
     ASSERT_TRUE(app().CloseMessageBox(*box));
-    // The files and the log-on start are in place; the window stays for the user.
+    // The files and the log-on start are in place; the setup is done, so the application
+    // ends after the box, as after the confirmation.
     EXPECT_TRUE(ConfigNames().count(L"cliente1.ovpn"));
     EXPECT_TRUE(RunValue());
-    EXPECT_FALSE(app().WaitForExit(500ms));
-    app().Close();
     ExpectClosedCleanly();
 }
 
@@ -1203,6 +1202,161 @@ TEST_F(Unattended, FailuresEndWithTheirExitCodeAndTheirWordsInTheLog)
         EXPECT_NE(std::string::npos, Log().find(c.said)) << Log();
         ExpectNothingWritten();
     }
+}
+
+// What stops before the save writes anything ends with its exit code, and changes nothing:
+// an executable at a drive's root, a log among the files the save writes or with a second
+// name, a bundle item that is a pipe.
+TEST_F(Unattended, WhatCannotBeSavedEndsWithItsCodeAndChangesNothing)
+{
+    const auto bundle = Bundle::Complete();
+    const std::wstring rootExe = L"C:\\openvpn-gui.exe";
+    ASSERT_TRUE(CopyFileW(kExecutable.c_str(), rootExe.c_str(), FALSE));
+    const std::wstring linked = work_ / L"linked.log";
+    ASSERT_TRUE(WriteWhole(work_ / L"named.log", "earlier lines\r\n"));
+    ASSERT_TRUE(CreateHardLinkW(linked.c_str(), (work_ / L"named.log").c_str(), nullptr));
+    const std::wstring client = L"/papel Cliente3 /servidor 10.8.0.1";
+    const CommandCase cases[] = {
+        {"an executable at a drive's root", client + L" /openvpn " + rootExe + LogSwitch(), 2,
+         "Atenção: O openvpn-gui.exe deve estar na pasta bin de uma instalação do OpenVPN"},
+        {"a log inside config", client + L" /log \"" + kConfig + L"\\cliente3.key\"", 1,
+         "fica dentro da pasta " + prumo::win32::Narrow(kConfig)},
+        {"a log in a folder below config", client + L" /log \"" + kConfig + L"\\logs\\prumo.log\"", 1,
+         "fica dentro da pasta"},
+        {"a log with a second name", client + L" /log \"" + linked + L"\"", 1, "mais de um nome"},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(log_.c_str());
+        const Run run = Prumo(c.arguments, bundle->path());
+        EXPECT_EQ(c.exitCode, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
+        ExpectNothingWritten();
+        EXPECT_FALSE(Exists(L"C:\\config"));
+    }
+    EXPECT_EQ("earlier lines\r\n", ReadWhole(linked));
+    DeleteFileW(rootExe.c_str());
+
+    // A pipe where an item should be: refused, not waited on for ever.
+    const std::wstring pipeBundle = HostPath("PRUMO_FIFO_BUNDLE");
+    ASSERT_FALSE(pipeBundle.empty()) << "PRUMO_FIFO_BUNDLE names a folder whose 9.pem is a pipe";
+    for (int item : {1, 10})
+        ASSERT_TRUE(WriteWhole(pipeBundle + L"\\" + std::to_wstring(item) + L".pem", ItemBytes(item)));
+    DeleteFileW(log_.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const Run run = Prumo(client + LogSwitch(), pipeBundle);
+    EXPECT_EQ(3u, run.exitCode);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 45s);
+    EXPECT_NE(std::string::npos, Log().find("Resource 9 is not a file.")) << Log();
+    ExpectNothingWritten();
+}
+
+// A save killed after each change of its set: the next start puts the earlier set back
+// whole, says so, and nothing of the killed save stays; then a save goes through whole.
+class KilledSave : public Unattended {
+protected:
+    // Starts a client 3 save that stops where `halt` says; its process, once it got there.
+    HANDLE StartHalted(const std::wstring& halt, const std::wstring& address, const std::wstring& bundle,
+                       const std::wstring& log)
+    {
+        std::vector<EnvironmentChange> environment = Environment(bundle);
+        environment.push_back({L"PRUMO_TEST_HALT_AFTER_CHANGE", halt});
+        HANDLE process = StartProcess(L"\"" + HostPath("PRUMO_EXE") + L"\" /papel Cliente3 /servidor " + address +
+                                          L" /log \"" + log + L"\"",
+                                      environment);
+        EXPECT_TRUE(process) << GetLastError();
+        if (!process)
+            return nullptr;
+        const std::wstring event = L"Local\\PrumoTestHalted-" + std::to_wstring(GetProcessId(process));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                HANDLE halted = OpenEventW(SYNCHRONIZE, FALSE, event.c_str());
+                if (halted)
+                    CloseHandle(halted);
+                return halted != nullptr;
+            },
+            30s))
+            << "the save did not reach change " << prumo::win32::Narrow(halt);
+        return process;
+    }
+
+    // An earlier client 3 set, without its certificate, and an administrator's own copies.
+    std::map<std::wstring, std::string> LayOutEarlierSet()
+    {
+        std::map<std::wstring, std::string> earlier{{L"ca.crt", "old ca"},
+                                                    {L"cliente3.key", "old key"},
+                                                    {L"cliente3.ovpn", "old profile"},
+                                                    {L"cliente3.ovpn.2024-05.bak", "the administrator's"},
+                                                    {L"cliente3.key.2023-12.tmp", "the administrator's"}};
+        for (const auto& [name, bytes] : earlier)
+            EXPECT_TRUE(WriteWhole(kConfig + L"\\" + name, bytes));
+        return earlier;
+    }
+
+    std::map<std::wstring, std::string> ConfigFiles() const
+    {
+        std::map<std::wstring, std::string> found;
+        for (const std::wstring& name : ConfigNames())
+            found[name] = ReadWhole(kConfig + L"\\" + name);
+        return found;
+    }
+};
+
+TEST_F(KilledSave, TheNextStartPutsTheEarlierSetBackWhole)
+{
+    const auto bundle = Bundle::Complete();
+    const auto lacking = Bundle::AllBut(10);  // the next start stops after putting things right
+    for (int changed = 0; changed <= 4; ++changed) {
+        SCOPED_TRACE("killed after change " + std::to_string(changed) + " of 4");
+        ASSERT_NO_FATAL_FAILURE(Install());
+        const auto earlier = LayOutEarlierSet();
+        HANDLE process = StartHalted(std::to_wstring(changed), L"10.8.0.1", bundle->path(), work_ / L"killed.log");
+        ASSERT_TRUE(process);
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 15000);
+        CloseHandle(process);
+        EXPECT_TRUE(ConfigNames().count(L"Prumo.journal"));
+
+        DeleteFileW(log_.c_str());
+        const Run next = Prumo(L"/papel Cliente3 /servidor 10.8.0.2" + LogSwitch(), lacking->path());
+        EXPECT_EQ(3u, next.exitCode);
+        EXPECT_NE(std::string::npos, Log().find("Uma gravação anterior foi interrompida no meio")) << Log();
+        EXPECT_NE(std::string::npos, Log().find("Resource 10 not found")) << Log();
+        EXPECT_EQ(earlier, ConfigFiles());
+    }
+    // And from there a save goes through whole.
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.2" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    const std::set<std::wstring> expected{L"ca.crt", L"cliente3.crt", L"cliente3.key", L"cliente3.ovpn",
+                                          L"cliente3.ovpn.2024-05.bak", L"cliente3.key.2023-12.tmp"};
+    EXPECT_EQ(expected, ConfigNames());
+    EXPECT_EQ(ItemBytes(10), ReadWhole(kConfig + L"\\cliente3.key"));
+}
+
+// Two saves into one installation at once: the second waits for the first, both say how
+// they ended, and the set is the second's, whole.
+TEST_F(KilledSave, ASecondSaveAtOnceWaitsItsTurn)
+{
+    const auto bundle = Bundle::Complete();
+    LayOutEarlierSet();
+    const std::wstring firstLog = work_ / L"first.log";
+    HANDLE first = StartHalted(L"2:3000", L"10.8.0.1", bundle->path(), firstLog);
+    ASSERT_TRUE(first);
+    DeleteFileW(log_.c_str());
+    const Run second = Prumo(L"/papel Cliente3 /servidor 10.8.0.2" + LogSwitch(), bundle->path());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first, 30000));
+    DWORD firstCode = 0xFFFFFFFF;
+    GetExitCodeProcess(first, &firstCode);
+    CloseHandle(first);
+
+    EXPECT_EQ(0u, firstCode) << ReadWhole(firstLog);
+    EXPECT_EQ(0u, second.exitCode) << second.output;
+    EXPECT_NE(std::string::npos, Log().find("Outra gravação do Prumo está em andamento")) << Log();
+    EXPECT_NE(std::string::npos, ReadWhole(kConfig + L"\\cliente3.ovpn").find("remote 10.8.0.2 8899\r\n"));
+    const std::set<std::wstring> expected{L"ca.crt", L"cliente3.crt", L"cliente3.key", L"cliente3.ovpn",
+                                          L"cliente3.ovpn.2024-05.bak", L"cliente3.key.2023-12.tmp"};
+    EXPECT_EQ(expected, ConfigNames());
+    EXPECT_EQ(ItemBytes(9), ReadWhole(kConfig + L"\\cliente3.crt"));
 }
 
 TEST_F(Unattended, HelpAndUsageErrorsPrintTheUsage)

@@ -14,15 +14,19 @@
 namespace prumo::testing {
 
 // One place where a fault can be injected, named as the journal names the operation:
-// "create <path>", "write <path>", "finish <path>", "replace <path>", "restore <path>",
-// "check <path>", "launch"; and for the Run key "registry writable" (it cannot be opened
-// for writing), "registry key" (it cannot be created) or "registry value" (the value cannot
-// be set).
+// "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
+// by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
+// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; and for the Run key "registry writable" (it
+// cannot be opened for writing), "registry key" (it cannot be created) or "registry value"
+// (the value cannot be set).
 struct Fault {
     std::string operation;
     SystemError error;
     int occurrence = 1;  // the n-th time the operation happens
 };
+
+// Thrown where the fake stops the process, as a kill would.
+struct Killed {};
 
 class FakeMachine : public FileSystem,
                     public CredentialBundle,
@@ -33,18 +37,27 @@ class FakeMachine : public FileSystem,
                     public MessageBoxes,
                     public Log {
 public:
-    // What exists.
+    // What exists: every file, the tool's own side files and journal included.
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
     std::set<std::string> readOnly;
     std::map<std::string, Protection> protection;
     std::map<int, std::string> items;
+    std::set<int> notFiles;  // items that are a pipe or a device
     std::map<char, std::string> currentFolders{{'C', "C:\\"}, {'D', "D:\\"}};
     // "HKCU\<key>\<name>" or "HKLM\<key>\<name>" -> data
     std::map<std::string, std::string> registry;
-    std::map<std::string, std::string> temporaries;  // new files not yet moved over their targets
-    std::map<std::string, std::optional<std::string>> aside;  // old files kept while a set is replaced
-    std::set<std::string> leftovers;  // what an interrupted save left: "<target>|<name>"
+    bool hardLinks = true;         // false: a volume without them (FAT, some shares)
+    std::string processTag = "268";
+    std::set<std::string> lockedElsewhere;  // folders another save holds the lock of
+    std::uint64_t nowMs = 0;                // the clock: moved by pauses and by commands run
+    unsigned runMs = 0;                     // how long each command run takes
+
+    // Stops the process (throws Killed) once this many changes to files were made; an append
+    // it stops in is written half.
+    std::optional<int> killAfterChanges;
+    int changes = 0;
+    bool killed = false;  // after the kill nothing changes any more, not even by destructors
 
     // What happened, in order.
     std::vector<std::string> journal;
@@ -71,6 +84,7 @@ public:
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+    bool Exists(const std::string& path) override { return files.count(path) != 0 || folders.count(path) != 0; }
 
     SystemError CheckReplaceable(const std::string& path) override
     {
@@ -100,24 +114,115 @@ public:
         return {};
     }
 
-    void RemoveLeftovers(const std::string& target) override
+    SystemError Create(const std::string& target, const std::string& path, Protection kind,
+                       std::unique_ptr<NewFile>& file) override
     {
-        std::erase_if(leftovers, [&](const std::string& entry) { return entry.starts_with(target + "|"); });
-    }
-
-    SystemError Create(const std::string& target, Protection kind, std::unique_ptr<PendingFile>& file) override
-    {
-        if (SystemError error = Happen("create " + target))
+        if (SystemError error = Change("create " + target))
             return error;
-        const std::string folder = target.substr(0, target.rfind('\\'));
-        if (!folders.count(folder))
+        if (!folders.count(FolderOf(path)))
             return {3, "The system cannot find the path specified."};
         if (readOnly.count(target))
             return {5, "Access is denied."};
-        const std::string temporary = target + ".tmp";
-        temporaries[temporary];
-        file = std::make_unique<Pending>(*this, target, temporary, kind);
+        if (files.count(path))
+            return {80, "The file exists."};
+        files[path];
+        protection[path] = kind;
+        file = std::make_unique<Pending>(*this, target, path);
+        AfterChange();
         return {};
+    }
+
+    SystemError Link(const std::string& existing, const std::string& link) override
+    {
+        if (SystemError error = Change("link " + existing))
+            return error;
+        if (!hardLinks)
+            return {1, "Incorrect function."};
+        if (!files.count(existing))
+            return {2, "The system cannot find the file specified."};
+        if (Exists(link))
+            return {183, "Cannot create a file when that file already exists."};
+        files[link] = files[existing];  // no file of the set is written in place: a copy reads the same
+        protection[link] = protection[existing];
+        AfterChange();
+        return {};
+    }
+
+    SystemError Move(const std::string& from, const std::string& to, bool replace) override
+    {
+        if (SystemError error = Change("move " + from + " -> " + to))
+            return error;
+        if (!files.count(from))
+            return {2, "The system cannot find the file specified."};
+        if (files.count(to) && (!replace || readOnly.count(to)))
+            return {replace ? 5u : 183u, replace ? "Access is denied." : "Cannot create a file when that file already exists."};
+        files[to] = files[from];
+        protection[to] = protection[from];
+        files.erase(from);
+        protection.erase(from);
+        AfterChange();
+        return {};
+    }
+
+    SystemError Remove(const std::string& path) override
+    {
+        if (SystemError error = Change("remove " + path))
+            return error;
+        if (!files.erase(path))
+            return {2, "The system cannot find the file specified."};
+        protection.erase(path);
+        AfterChange();
+        return {};
+    }
+
+    SystemError Read(const std::string& path, std::string& bytes) override
+    {
+        if (SystemError error = Happen("read " + path))
+            return error;
+        if (!files.count(path))
+            return {2, "The system cannot find the file specified."};
+        bytes = files[path];
+        return {};
+    }
+
+    SystemError Append(const std::string& path, std::string_view bytes) override
+    {
+        if (SystemError error = Happen("append " + path))
+            return error;
+        if (!folders.count(FolderOf(path)))
+            return {3, "The system cannot find the path specified."};
+        if (killAfterChanges && ++changes >= *killAfterChanges) {
+            files[path] += bytes.substr(0, bytes.size() / 2);  // cut short by the kill
+            killed = true;
+            throw Killed{};
+        }
+        files[path] += bytes;
+        return {};
+    }
+
+    std::string ProcessTag() override { return processTag; }
+
+    LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override
+    {
+        if (SystemError error = Happen("lock " + folder + " (" + std::to_string(timeoutMs) + " ms)"))
+            return {LockStatus::Failed, error};
+        if (lockedElsewhere.count(folder)) {
+            nowMs += timeoutMs;
+            return {LockStatus::Busy, {}};
+        }
+        held = std::make_unique<Held>(*this, folder);
+        return {LockStatus::Held, {}};
+    }
+
+    // The files apart from the tool's journal and its side files: what a user sees.
+    std::map<std::string, std::string> UserFiles() const
+    {
+        std::map<std::string, std::string> seen;
+        for (const auto& [path, bytes] : files) {
+            if (!path.ends_with(".journal") && path.find("." + processTag + "-") == std::string::npos)
+                seen[path] = bytes;
+        }
+        return seen;
     }
 
     BundleItem Read(int item, std::size_t limit) override
@@ -126,6 +231,8 @@ public:
         const auto found = items.find(item);
         if (found == items.end())
             return {BundleItem::Status::Missing, {}};
+        if (notFiles.count(item))
+            return {BundleItem::Status::NotAFile, {}};
         if (found->second.size() > limit)
             return {BundleItem::Status::TooLarge, {}};
         return {BundleItem::Status::Found, found->second};
@@ -172,6 +279,7 @@ public:
     RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override
     {
         journal.push_back("run " + executable + "|" + parameters + " (" + std::to_string(timeoutMs) + " ms)");
+        nowMs += runMs;
         if (runs.empty())
             return {RunResult::Status::Exited, 0, {}};
         const RunResult result = runs.front();
@@ -193,7 +301,12 @@ public:
 
     std::optional<FileVersion> VersionOf(const std::string&) override { return guiVersion; }
 
-    void Sleep(unsigned milliseconds) override { journal.push_back("sleep " + std::to_string(milliseconds)); }
+    void Sleep(unsigned milliseconds) override
+    {
+        journal.push_back("sleep " + std::to_string(milliseconds));
+        nowMs += milliseconds;
+    }
+    std::uint64_t NowMs() override { return nowMs; }
 
     void Note(const std::string& line) override { notes.push_back(line); }
 
@@ -204,8 +317,12 @@ public:
     }
 
 private:
+    static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
     SystemError Happen(const std::string& operation)
     {
+        if (killed)
+            return {1, "The process was killed."};
         journal.push_back(operation);
         if (fault && fault->operation == operation && --fault->occurrence == 0)
             return fault->error;
@@ -216,69 +333,63 @@ private:
         return {};
     }
 
-    class Pending : public PendingFile {
-    public:
-        Pending(FakeMachine& machine, std::string target, std::string temporary, Protection kind)
-            : machine_(machine), target_(std::move(target)), temporary_(std::move(temporary)), kind_(kind)
-        {
-        }
-        ~Pending() override
-        {
-            machine_.temporaries.erase(temporary_);
-            if (replaced_)
-                Commit();
-        }
+    // A change to the files: a fault, or, once it is made, the kill.
+    SystemError Change(const std::string& operation)
+    {
+        if (SystemError error = Happen(operation))
+            return error;
+        pendingKill_ = killAfterChanges && ++changes >= *killAfterChanges;
+        return {};
+    }
 
-        SystemError Write(std::string_view bytes) override
-        {
-            if (SystemError error = machine_.Happen("write " + target_))
-                return error;
-            machine_.temporaries[temporary_] += bytes;
-            return {};
+public:
+    // Called by the fake's operations once their change is made.
+    void AfterChange()
+    {
+        if (pendingKill_) {
+            pendingKill_ = false;
+            killed = true;
+            throw Killed{};
         }
-        SystemError Finish() override { return machine_.Happen("finish " + target_); }
-        SystemError Replace() override
+    }
+
+private:
+    bool pendingKill_ = false;
+
+    class Held : public FolderLock {
+    public:
+        Held(FakeMachine& machine, std::string folder) : machine_(machine), folder_(std::move(folder)) {}
+        ~Held() override
         {
-            if (SystemError error = machine_.Happen("replace " + target_))
-                return error;
-            if (machine_.readOnly.count(target_))
-                return {5, "Access is denied."};
-            const auto old = machine_.files.find(target_);
-            machine_.aside[target_] =
-                old == machine_.files.end() ? std::nullopt : std::optional<std::string>(old->second);
-            machine_.files[target_] = machine_.temporaries[temporary_];
-            machine_.temporaries.erase(temporary_);
-            machine_.protection[target_] = kind_;
-            replaced_ = true;
-            return {};
-        }
-        SystemError Restore() override
-        {
-            if (!replaced_)
-                return {};
-            replaced_ = false;  // whatever happens, the old file kept aside is not dropped
-            if (SystemError error = machine_.Happen("restore " + target_))
-                return error;
-            const std::optional<std::string> old = machine_.aside[target_];
-            if (old)
-                machine_.files[target_] = *old;
-            else
-                machine_.files.erase(target_);
-            machine_.aside.erase(target_);
-            replaced_ = false;
-            return {};
-        }
-        void Commit() override
-        {
-            machine_.aside.erase(target_);
-            replaced_ = false;
+            if (!machine_.killed)
+                machine_.journal.push_back("unlock " + folder_);
         }
 
     private:
         FakeMachine& machine_;
-        std::string target_, temporary_;
-        Protection kind_;
-        bool replaced_ = false;
+        std::string folder_;
+    };
+
+    class Pending : public NewFile {
+    public:
+        Pending(FakeMachine& machine, std::string target, std::string path)
+            : machine_(machine), target_(std::move(target)), path_(std::move(path))
+        {
+        }
+
+        SystemError Write(std::string_view bytes) override
+        {
+            if (SystemError error = machine_.Change("write " + target_))
+                return error;
+            machine_.files[path_] += bytes;
+            machine_.AfterChange();
+            return {};
+        }
+        SystemError Finish() override { return machine_.Happen("finish " + target_); }
+
+    private:
+        FakeMachine& machine_;
+        std::string target_, path_;
     };
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,19 @@ TEST(AutostartCommand, QuotesTheExecutableButNotTheLaunchParameters)
               AutostartCommand("D:\\x\\openvpn-gui.exe", false, "cliente7"));
     EXPECT_EQ(" --connect server.ovpn", LaunchParameters(true, "cliente7"));
     EXPECT_EQ(" --connect cliente7.ovpn", LaunchParameters(false, "cliente7"));
+}
+
+// The "not ready" budget counts the time the commands took, not only the pauses between
+// them: commands that each take seconds are not asked fifty times.
+TEST(HandOffBudget, CountsTheTimeCommandsTake)
+{
+    testing::FakeMachine machine;
+    machine.guiRunning = true;
+    machine.runMs = 2000;
+    machine.runs.assign(100, Exit(kGuiNotReady));
+    EXPECT_EQ(HandOffResult::Outcome::NotTaken, HandOver(kExe, "cliente3.ovpn", machine, machine, machine).outcome);
+    EXPECT_EQ(3, std::count(machine.journal.begin(), machine.journal.end(), kRescan));
+    EXPECT_LE(machine.nowMs, kNotReadyRetryMs + machine.runMs + kPollMs);
 }
 
 }  // namespace

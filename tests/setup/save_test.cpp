@@ -84,6 +84,18 @@ std::vector<std::string> Staged(const std::string& name)
     return {"create " + path, "write " + path, "finish " + path};
 }
 
+// One target changing: checked, its old file linked aside, the new one moved over it.
+std::vector<std::string> Replaced(const std::string& name)
+{
+    const std::string path = InConfig(name);
+    return {"check " + path, "link " + path, "move " + path + ".268-0.tmp -> " + path};
+}
+
+// The set's journal: its head, then a line before the first target changes and one once
+// all did; then the old files kept aside go, and the journal.
+const std::string kJournalPath = InConfig("Prumo.journal");
+
+
 // A whole save for one role: what it checks, writes and replaces, in order, and what it
 // leaves of the other role's files.
 struct SequenceCase {
@@ -107,19 +119,26 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     const bool server = c.clientId.empty();
     const std::string profileName = server ? "server.ovpn" : c.clientId + ".ovpn";
     const std::string profile = InConfig(profileName);
-    std::vector<std::vector<std::string>> expected{Checked(1, "ca.crt"), {"check " + profile}};
+    std::vector<std::vector<std::string>> expected{{"lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
+                                                   {"check " + profile}};
     for (const auto& [item, name] : c.items)
         expected.push_back(Checked(item, name));
-    expected.push_back({"registry writable"});
+    expected.push_back({"registry writable", "append " + kJournalPath});
     expected.push_back(Staged("ca.crt"));
     expected.push_back({"create " + profile, "write " + profile + " x15"});
     for (const auto& [item, name] : c.items)
         expected.push_back(Staged(name));
-    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile});
-    expected.push_back({"replace " + InConfig("ca.crt")});
+    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile,
+                        "append " + kJournalPath});
+    expected.push_back(Replaced("ca.crt"));
     for (const auto& [item, name] : c.items)
-        expected.push_back({"replace " + InConfig(name)});
-    expected.push_back({"replace " + profile, "sleep 500", "registry \"" + kExe + "\" --connect " + profileName,
+        expected.push_back(Replaced(name));
+    expected.push_back(Replaced(profileName));
+    expected.push_back({"append " + kJournalPath, "remove " + InConfig("ca.crt") + ".268-0.bak"});
+    for (const auto& [item, name] : c.items)
+        expected.push_back({"remove " + InConfig(name) + ".268-0.bak"});
+    expected.push_back({"remove " + profile + ".268-0.bak", "remove " + kJournalPath, "sleep 500",
+                        "registry \"" + kExe + "\" --connect " + profileName, "unlock " + kConfig,
                         "launch " + kExe + "| --connect " + profileName,
                         "message Configurações aplicadas com sucesso!"});
     std::vector<std::string> journal;
@@ -142,7 +161,7 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
         EXPECT_EQ("old " + name, machine.files[InConfig(name)]);
     EXPECT_EQ("\"" + kExe + "\" --connect " + profileName,
               machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
-    EXPECT_TRUE(machine.aside.empty());
+    EXPECT_EQ(machine.UserFiles(), machine.files);  // nothing of the tool's own stays
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
 }
@@ -170,6 +189,10 @@ const std::string kProfile = InConfig("cliente4.ovpn");
 const std::string kNewProfile = ProfileBytes(CommonBlock(), ClientBlock("C:\\VPN", "cliente4", "vpn.example.org", "8899"));
 
 const SystemError kDenied{5, "Access is denied.  "};
+
+// The operation that moves a target's new file in, and the one that puts its old file back.
+std::string ReplaceOp(const std::string& target) { return "move " + target + ".268-0.tmp -> " + target; }
+std::string PutBackOp(const std::string& target) { return "move " + target + ".268-0.bak -> " + target; }
 const SystemError kHeld{32, "The process cannot access the file because it is being used by another process."};
 
 // Everything that can be known before a file changes stops the save with nothing changed:
@@ -199,7 +222,6 @@ TEST_P(SaveCheckTest, StopsBeforeAnyFileChanges)
         EXPECT_FALSE(entry.starts_with("create ")) << entry;
         EXPECT_FALSE(entry.starts_with("registry \"")) << entry;
     }
-    EXPECT_TRUE(machine.temporaries.empty());
     EXPECT_TRUE(machine.shown.empty());
 }
 
@@ -211,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"CaMissing", [](M& m, S&) { m.items.erase(1); }, {}, "Resource 1 not found"},
         CheckCase{"KeyMissing", [](M& m, S&) { m.items.erase(12); }, {}, "Resource 12 not found"},
+        CheckCase{"KeyIsAPipe", [](M& m, S&) { m.notFiles.insert(12); }, {}, "Resource 12 is not a file"},
         CheckCase{"CertificateEmpty", [](M& m, S&) { m.items[11].clear(); }, {}, "Resource 11 is empty"},
         CheckCase{"KeyTooLarge", [](M& m, S&) { m.items[12] = Item(12) + std::string(kMaxItemBytes, 'k'); }, {},
                   "Resource 12 is too large"},
@@ -260,8 +283,7 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesTheSetWhole)
 
     EXPECT_EQ(c.text, SaveError());
 
-    EXPECT_TRUE(machine.temporaries.empty());
-    EXPECT_TRUE(machine.aside.empty());
+    EXPECT_EQ(machine.UserFiles(), machine.files);  // no new file, old file or journal stays
     EXPECT_TRUE(machine.shown.empty());
     if (c.files == After::AllOld) {
         EXPECT_EQ(before, machine.files);
@@ -287,15 +309,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RoleLineFails", {"write " + kProfile, {5, "x"}, 20}, "File access denied", After::AllOld},
         FailureCase{"ProfileNotFlushed", {"finish " + kProfile, {101, "x"}}, "Disk full", After::AllOld},
         // A replace failing at each place in the set: those before it are put back.
-        FailureCase{"CaNotReplaced", {"replace " + kCa, kHeld},
+        FailureCase{"CaNotReplaced", {ReplaceOp(kCa), kHeld},
                     "Cannot create file \"" + kCa +
                         "\". The process cannot access the file because it is being used by another process",
                     After::AllOld},
-        FailureCase{"CertificateNotReplaced", {"replace " + kCrt, kDenied},
+        FailureCase{"CertificateNotReplaced", {ReplaceOp(kCrt), kDenied},
                     "Cannot create file \"" + kCrt + "\". Access is denied", After::AllOld},
-        FailureCase{"KeyNotReplaced", {"replace " + kKey, kDenied},
+        FailureCase{"KeyNotReplaced", {ReplaceOp(kKey), kDenied},
                     "Cannot create file \"" + kKey + "\". Access is denied", After::AllOld},
-        FailureCase{"ProfileNotReplaced", {"replace " + kProfile, {3, "x"}}, "Invalid file name - " + kProfile,
+        FailureCase{"ProfileNotReplaced", {ReplaceOp(kProfile), {3, "x"}}, "Invalid file name - " + kProfile,
+                    After::AllOld},
+        FailureCase{"JournalNotWritten", {"append " + kJournalPath, {112, "There is not enough space on the disk."}},
+                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk",
+                    After::AllOld},
+        FailureCase{"JournalNotMarkedCommitted",
+                    {"append " + kJournalPath, {112, "There is not enough space on the disk."}, 3},
+                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk",
                     After::AllOld},
         FailureCase{"RunKeyNotCreated", {"registry key", kDenied},
                     "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied",
@@ -371,53 +400,91 @@ TEST_F(SaveFixture, TheInstallersRunValueGetsTheSameCommand)
 
 TEST_F(SaveFixture, TheSetIsReplacedInOrderAndPutBackInReverse)
 {
-    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
+    machine.fault = testing::Fault{ReplaceOp(kProfile), kDenied};
     ChooseRole(state, kCliente4);
     SaveError();
     std::vector<std::string> moves;
     for (const std::string& entry : machine.journal) {
-        if (entry.starts_with("replace ") || entry.starts_with("restore "))
+        if (entry.starts_with("move "))
             moves.push_back(entry);
     }
-    EXPECT_EQ((std::vector<std::string>{"replace " + kCa, "replace " + kCrt, "replace " + kKey, "replace " + kProfile,
-                                        "restore " + kKey, "restore " + kCrt, "restore " + kCa}),
+    EXPECT_EQ((std::vector<std::string>{ReplaceOp(kCa), ReplaceOp(kCrt), ReplaceOp(kKey), ReplaceOp(kProfile),
+                                        PutBackOp(kKey), PutBackOp(kCrt), PutBackOp(kCa)}),
               moves);
 }
 
-// A file that cannot be put back is said, and its old version stays aside rather than
-// being dropped.
-TEST_F(SaveFixture, AFileThatCannotBePutBackIsToldAndKeepsItsOldVersionAside)
+// A file that cannot be put back is said, and its old version stays aside, named by the
+// journal, until the next save puts it back.
+TEST_F(SaveFixture, AFileThatCannotBePutBackIsToldAndGoesBackAtTheNextSave)
 {
-    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
-    machine.moreFaults = {testing::Fault{"restore " + kCrt, {32, "The process cannot access the file."}}};
+    const auto before = machine.files;
+    machine.fault = testing::Fault{ReplaceOp(kProfile), kDenied};
+    machine.moreFaults = {testing::Fault{PutBackOp(kCrt), {32, "The process cannot access the file."}}};
     ChooseRole(state, kCliente4);
     EXPECT_EQ("File access denied. Could not put back \"" + kCrt +
-                  "\": the earlier version is kept beside it as a .bak file",
+                  "\": the earlier version is kept beside it as a .bak file and goes back at the next save",
               SaveError());
-    EXPECT_EQ(machine.items[11], machine.files[kCrt]);           // still new
-    EXPECT_EQ("old cliente4.crt", machine.aside[kCrt].value());  // the old one kept, not dropped
-    EXPECT_EQ("old cliente4.key", machine.files[kKey]);          // the others put back
+    EXPECT_EQ(machine.items[11], machine.files[kCrt]);                    // still new
+    EXPECT_EQ("old cliente4.crt", machine.files[kCrt + ".268-0.bak"]);  // the old one kept, not dropped
+    EXPECT_EQ("old cliente4.key", machine.files[kKey]);                   // the others put back
     EXPECT_EQ("old ca.crt", machine.files[kCa]);
+    EXPECT_FALSE(machine.files.count(kProfile + ".268-0.tmp"));           // no new file left behind
+
+    // The next save, with the profile freed, first gives the certificate its old file back.
+    machine.moreFaults.clear();
+    machine.items[11] = "-----BEGIN other certificate\n";
+    machine.items.erase(12);
+    EXPECT_EQ("Resource 12 not found", SaveError());
+    EXPECT_EQ(before, machine.files);
 }
 
 TEST_F(SaveFixture, ATargetThatDidNotExistIsRemovedAgainWhenTheSetIsPutBack)
 {
     machine.files.erase(kCrt);
-    machine.fault = testing::Fault{"replace " + kProfile, kDenied};
+    machine.fault = testing::Fault{ReplaceOp(kProfile), kDenied};
     ChooseRole(state, kCliente4);
     SaveError();
     EXPECT_FALSE(machine.files.count(kCrt));
     EXPECT_EQ("old cliente4.key", machine.files[kKey]);
+    EXPECT_EQ(machine.UserFiles(), machine.files);
 }
 
-TEST_F(SaveFixture, RemovesWhatAnInterruptedSaveLeftBesideItsTargets)
+// Only what a journal names is ever removed: files that merely look like the tool's own
+// side files stay, even under its exact pattern.
+TEST_F(SaveFixture, AnAdministratorsLookAlikeFilesSurvive)
 {
-    machine.leftovers = {kProfile + "|cliente4.ovpn.268-0.tmp", kKey + "|cliente4.key.268-1.bak",
-                         InConfig("server.key") + "|server.key.300-0.tmp"};
+    const std::vector<std::string> lookAlikes{InConfig("cliente4.ovpn.2024-05.bak"), InConfig("cliente4.key.2023-12.tmp"),
+                                              kKey + ".268-0.bak", kProfile + ".268-0.tmp"};
+    for (const std::string& path : lookAlikes)
+        machine.files[path] = "the administrator's";
     ChooseRole(state, kCliente4);
     Platform p = platform();
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
-    EXPECT_EQ(std::set<std::string>{InConfig("server.key") + "|server.key.300-0.tmp"}, machine.leftovers);
+    for (const std::string& path : lookAlikes)
+        EXPECT_EQ("the administrator's", machine.files[path]) << path;
+    EXPECT_EQ(machine.items[12], machine.files[kKey]);
+    EXPECT_FALSE(machine.files.count(kJournalPath));
+}
+
+// An executable at the root of a drive or share leaves no installation to write into.
+TEST_F(SaveFixture, AnExecutableAtADriveOrShareRootIsRefused)
+{
+    for (const std::string exe : {"C:\\openvpn-gui.exe", "\\\\server\\share\\openvpn-gui.exe"}) {
+        SCOPED_TRACE(exe);
+        machine.files[exe] = "MZ";
+        machine.folders.insert("\\config");
+        machine.shown.clear();
+        state.executablePath = exe;
+        ChooseRole(state, kCliente4);
+        const auto before = machine.files;
+        Platform p = platform();
+        EXPECT_EQ(SaveOutcome::Stopped, Save(state, p));
+        EXPECT_EQ(before, machine.files);
+        EXPECT_TRUE(machine.registry.empty());
+        ASSERT_EQ(1u, machine.shown.size());
+        EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
+        EXPECT_EQ(texts::kNoInstallationRoot, machine.shown[0].text);
+    }
 }
 
 TEST_F(SaveFixture, AProfilePathOf259UnitsIsWritten)

@@ -65,87 +65,80 @@ TEST(FullFolderPath, RootsComeFromTheCurrentFolderOfTheDrive)
     EXPECT_EQ("", RootOfExecutable(drive + "\\openvpn-gui.exe", files));
 }
 
-struct PendingFileTest : ::testing::Test {
+// The file operations a set of files goes in with (the set's logic itself is the core's).
+struct SetFiles : ::testing::Test {
     ScratchFolder scratch;
     Win32FileSystem files;
     std::wstring target = scratch / L"ca.crt";
+    std::wstring staged = scratch / L"ca.crt.1-0.tmp";
 
-    std::unique_ptr<PendingFile> Start(Protection protection = Protection::Inherited)
+    std::unique_ptr<NewFile> Start(Protection protection = Protection::Inherited)
     {
-        std::unique_ptr<PendingFile> file;
-        const SystemError error = files.Create(Narrow(target), protection, file);
+        std::unique_ptr<NewFile> file;
+        const SystemError error = files.Create(Narrow(target), Narrow(staged), protection, file);
         EXPECT_FALSE(error) << error.text;
         return file;
     }
 };
 
-TEST_F(PendingFileTest, ReplacesTheTargetOnlyWhenComplete)
+TEST_F(SetFiles, ANewFileIsWrittenBesideItsTargetAndMovesOverIt)
 {
     ASSERT_TRUE(WriteWhole(target, "old"));
     auto file = Start();
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->Write("new\nbytes\n"));
-    EXPECT_EQ("old", ReadWhole(target));
     EXPECT_FALSE(file->Finish());
     EXPECT_EQ("old", ReadWhole(target));
-    EXPECT_FALSE(file->Replace());
-    file.reset();
+    // Kept aside by a second link, then replaced: the old bytes stay under the side name.
+    EXPECT_FALSE(files.Link(Narrow(target), Narrow(scratch / L"ca.crt.1-0.bak")));
+    EXPECT_EQ(ERROR_ALREADY_EXISTS, files.Move(Narrow(staged), Narrow(target), false).code);
+    EXPECT_FALSE(files.Move(Narrow(staged), Narrow(target), true));
     EXPECT_EQ("new\nbytes\n", ReadWhole(target));
+    EXPECT_EQ("old", ReadWhole(scratch / L"ca.crt.1-0.bak"));
+    EXPECT_FALSE(files.Remove(Narrow(scratch / L"ca.crt.1-0.bak")));
     EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, files.Remove(Narrow(scratch / L"ca.crt.1-0.bak")).code);
+    // A new file never takes the place of one that is there.
+    ASSERT_TRUE(WriteWhole(staged, "someone's"));
+    std::unique_ptr<NewFile> again;
+    EXPECT_EQ(ERROR_FILE_EXISTS, files.Create(Narrow(target), Narrow(staged), Protection::Inherited, again).code);
+    EXPECT_EQ("someone's", ReadWhole(staged));
 }
 
-TEST_F(PendingFileTest, DroppedUnfinishedLeavesTheTargetAndNoTrace)
+// The journal is appended to and flushed; read back whole.
+TEST_F(SetFiles, AppendsAndReadsBack)
 {
-    ASSERT_TRUE(WriteWhole(target, "old"));
-    auto file = Start();
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->Write("half"));
-    EXPECT_EQ(2u, Names(scratch.path()).size());  // the target and the new file beside it
-    file.reset();
-    EXPECT_EQ("old", ReadWhole(target));
-    EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
-}
-
-TEST_F(PendingFileTest, CreatesATargetThatDidNotExist)
-{
-    auto file = Start();
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->Write(""));
-    EXPECT_FALSE(file->Finish());
-    EXPECT_FALSE(file->Replace());
-    EXPECT_EQ("", ReadWhole(target));
+    const std::string journal = Narrow(scratch / L"Prumo.journal");
+    EXPECT_FALSE(files.Exists(journal));
+    EXPECT_FALSE(files.Append(journal, "head\n"));
+    EXPECT_FALSE(files.Append(journal, "replacing\n"));
+    std::string read;
+    EXPECT_FALSE(files.Read(journal, read));
+    EXPECT_EQ("head\nreplacing\n", read);
+    EXPECT_TRUE(files.Exists(journal));
+    EXPECT_TRUE(files.Exists(Narrow(scratch.path())));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, files.Read(Narrow(scratch / L"absent"), read).code);
 }
 
 // Windows refuses to replace a read-only file; the layer states that rule itself, since
 // Wine running as root lets it through.
-TEST_F(PendingFileTest, RefusesAReadOnlyTarget)
+TEST_F(SetFiles, RefusesANewFileForAReadOnlyTarget)
 {
     ASSERT_TRUE(WriteWhole(target, "old"));
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::unique_ptr<PendingFile> file;
-    EXPECT_EQ(ERROR_ACCESS_DENIED, files.Create(Narrow(target), Protection::Inherited, file).code);
+    std::unique_ptr<NewFile> file;
+    EXPECT_EQ(ERROR_ACCESS_DENIED, files.Create(Narrow(target), Narrow(staged), Protection::Inherited, file).code);
     EXPECT_FALSE(file);
-
-    // Made read-only while the new file was being written.
+    EXPECT_EQ(ERROR_ACCESS_DENIED, files.CheckReplaceable(Narrow(target)).code);
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    file = Start();
-    ASSERT_TRUE(file);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(file->Write("new"));
-    EXPECT_FALSE(file->Finish());
-    const SystemError error = file->Replace();
-    EXPECT_EQ(ERROR_ACCESS_DENIED, error.code);
-    EXPECT_FALSE(error.text.empty());
-    file.reset();
-    EXPECT_EQ("old", ReadWhole(target));
     EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
 }
 
-// A scanner or indexer holding the target for a moment does not fail the save; one that
+// A scanner or indexer holding the target for a moment does not fail the move; one that
 // keeps holding it does, with the system's reason, and the target keeps its bytes.
 struct HeldTarget {
     HANDLE file;
-    DWORD releaseAfterMs;  // INFINITE: held until the replacement has given up
+    DWORD releaseAfterMs;  // INFINITE: held until the move has given up
 };
 
 DWORD WINAPI ReleaseLater(void* data)
@@ -156,21 +149,18 @@ DWORD WINAPI ReleaseLater(void* data)
     return 0;
 }
 
-TEST_F(PendingFileTest, WaitsBrieflyForATargetHeldOpen)
+TEST_F(SetFiles, AMoveWaitsBrieflyForATargetHeldOpen)
 {
     for (const DWORD releaseAfterMs : {DWORD{50}, DWORD{INFINITE}}) {
         SCOPED_TRACE(releaseAfterMs);
         ASSERT_TRUE(WriteWhole(target, "old"));
+        ASSERT_TRUE(WriteWhole(staged, "new"));
         HeldTarget held{CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr),
                         releaseAfterMs};
         ASSERT_NE(INVALID_HANDLE_VALUE, held.file);
-        auto file = Start();
-        ASSERT_TRUE(file);
-        EXPECT_FALSE(file->Write("new"));
-        EXPECT_FALSE(file->Finish());
         HANDLE releaser = releaseAfterMs == INFINITE ? nullptr : CreateThread(nullptr, 0, ReleaseLater, &held, 0, nullptr);
-        const SystemError error = file->Replace();
+        const SystemError error = files.Move(Narrow(staged), Narrow(target), true);
         if (releaser) {
             WaitForSingleObject(releaser, INFINITE);
             CloseHandle(releaser);
@@ -180,79 +170,19 @@ TEST_F(PendingFileTest, WaitsBrieflyForATargetHeldOpen)
             EXPECT_TRUE(error);
             CloseHandle(held.file);
             EXPECT_EQ("old", ReadWhole(target));
+            DeleteFileW(staged.c_str());
         }
-        file.reset();
         EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
     }
 }
 
-// A set of files is replaced all or none: each replaced target keeps its old file aside
-// until the set is committed, and gets it back when the set is put back.
-TEST_F(PendingFileTest, PutsTheOldFileBackOrDropsIt)
-{
-    for (const bool commit : {false, true}) {
-        SCOPED_TRACE(commit ? "committed" : "put back");
-        ASSERT_TRUE(WriteWhole(target, "old"));
-        auto file = Start();
-        ASSERT_TRUE(file);
-        EXPECT_FALSE(file->Write("new"));
-        EXPECT_FALSE(file->Finish());
-        EXPECT_FALSE(file->Replace());
-        EXPECT_EQ("new", ReadWhole(target));
-        EXPECT_EQ(2u, Names(scratch.path()).size());  // the target and its old file aside
-        if (commit) {
-            file->Commit();
-        } else {
-            EXPECT_FALSE(file->Restore());
-        }
-        file.reset();
-        EXPECT_EQ(commit ? "new" : "old", ReadWhole(target));
-        EXPECT_EQ(std::vector<std::wstring>{L"ca.crt"}, Names(scratch.path()));
-    }
-}
-
-TEST_F(PendingFileTest, PuttingBackATargetThatDidNotExistRemovesIt)
-{
-    auto file = Start();
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->Finish());
-    EXPECT_FALSE(file->Replace());
-    EXPECT_FALSE(file->Restore());
-    file.reset();
-    EXPECT_TRUE(Names(scratch.path()).empty());
-}
-
-// What a save cut short left beside a target is removed by the next; an old file kept aside
-// goes back first when the target itself is missing.
-TEST_F(PendingFileTest, RemovesTheLeftoversOfAnInterruptedSave)
-{
-    for (const bool targetPresent : {true, false}) {
-        SCOPED_TRACE(targetPresent ? "target present" : "target missing");
-        if (targetPresent) {
-            ASSERT_TRUE(WriteWhole(target, "new"));
-        }
-        ASSERT_TRUE(WriteWhole(scratch / L"ca.crt.268-0.tmp", "half"));
-        ASSERT_TRUE(WriteWhole(scratch / L"ca.crt.268-1.bak", "old"));
-        for (const wchar_t* other :
-             {L"ca.crt.bak", L"ca.crt.x-1.tmp", L"ca.crt.268-1.tmp.keep", L"server.crt.268-0.tmp"}) {
-            ASSERT_TRUE(WriteWhole(scratch / other, "not ours"));
-        }
-        files.RemoveLeftovers(Narrow(target));
-        EXPECT_EQ(targetPresent ? "new" : "old", ReadWhole(target));
-        EXPECT_EQ((std::vector<std::wstring>{L"ca.crt", L"ca.crt.268-1.tmp.keep", L"ca.crt.bak", L"ca.crt.x-1.tmp",
-                                             L"server.crt.268-0.tmp"}),
-                  Names(scratch.path()));
-        for (const std::wstring& name : Names(scratch.path()))
-            DeleteFileW((scratch / name).c_str());
-    }
-}
-
-TEST_F(PendingFileTest, ChecksTheFolderAndWhetherATargetCanBeReplaced)
+TEST_F(SetFiles, ChecksTheFolderAndWhetherATargetCanBeReplaced)
 {
     EXPECT_FALSE(files.CheckFolder(Narrow(scratch.path())));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, files.CheckFolder(Narrow(scratch / L"config")).code);
+    // Missing, or a file in its place: told as creating a file there would tell it.
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, files.CheckFolder(Narrow(scratch / L"config")).code);
     ASSERT_TRUE(WriteWhole(target, "old"));
-    EXPECT_EQ(ERROR_DIRECTORY, files.CheckFolder(Narrow(target)).code);
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, files.CheckFolder(Narrow(target)).code);
 
     EXPECT_FALSE(files.CheckReplaceable(Narrow(target)));
     EXPECT_FALSE(files.CheckReplaceable(Narrow(scratch / L"absent.crt")));
@@ -266,25 +196,69 @@ TEST_F(PendingFileTest, ChecksTheFolderAndWhetherATargetCanBeReplaced)
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(ERROR_SHARING_VIOLATION, files.CheckReplaceable(Narrow(target)).code);
     CloseHandle(holding);
-    // Windows refuses to replace a read-only file; the layer states that rule itself.
-    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ERROR_ACCESS_DENIED, files.CheckReplaceable(Narrow(target)).code);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(PendingFileTest, FailsInAMissingFolder)
+TEST_F(SetFiles, FailsInAMissingFolder)
 {
-    std::unique_ptr<PendingFile> file;
-    const SystemError error = files.Create(Narrow(scratch / L"config\\ca.crt"), Protection::Inherited, file);
+    std::unique_ptr<NewFile> file;
+    const SystemError error = files.Create(Narrow(scratch / L"config\\ca.crt"), Narrow(scratch / L"config\\ca.crt.1-0.tmp"),
+                                           Protection::Inherited, file);
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, error.code);
     EXPECT_FALSE(file);
+}
+
+// The lock of a folder's saves: one holder at a time, whatever the spelling of the folder's
+// path; free again when its holder ends without letting go.
+struct LockTry {
+    Win32FileSystem* files;
+    std::string folder;
+    DWORD timeoutMs;
+    bool release;
+    LockStatus status = LockStatus::Failed;
+};
+
+DWORD WINAPI TryLock(void* data)
+{
+    auto* attempt = static_cast<LockTry*>(data);
+    std::unique_ptr<FolderLock> held;
+    attempt->status = attempt->files->Lock(attempt->folder, attempt->timeoutMs, held).status;
+    if (!attempt->release)
+        (void)held.release();  // the thread ends holding it, as a killed process would
+    return 0;
+}
+
+LockStatus LockOnAnotherThread(Win32FileSystem& files, const std::string& folder, DWORD timeoutMs, bool release = true)
+{
+    LockTry attempt{&files, folder, timeoutMs, release};
+    HANDLE thread = CreateThread(nullptr, 0, TryLock, &attempt, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return attempt.status;
+}
+
+TEST_F(SetFiles, OneHolderOfAFoldersLockAtATime)
+{
+    const std::string folder = Narrow(scratch.path());
+    std::wstring otherSpelling = scratch.path() + L"\\.";
+    CharLowerBuffW(otherSpelling.data(), static_cast<DWORD>(otherSpelling.size()));
+    {
+        std::unique_ptr<FolderLock> held;
+        ASSERT_EQ(LockStatus::Held, files.Lock(folder, 0, held).status);
+        EXPECT_EQ(LockStatus::Busy, LockOnAnotherThread(files, folder, 0));
+        EXPECT_EQ(LockStatus::Busy, LockOnAnotherThread(files, Narrow(otherSpelling), 100));
+        ScratchFolder elsewhere;
+        EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, Narrow(elsewhere.path()), 0));
+    }
+    EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, folder, 0, false));
+    // Its holder ended without letting go: the next one gets it.
+    EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, folder, 0));
 }
 
 // The key's descriptor: protected, SYSTEM and Administrators full control, the running
 // account read. Wine does not keep a DACL given at creation (it reports one made from the
 // file's Unix permissions), so the descriptor the layer builds is checked as built, and the
 // file's own for what must hold everywhere: no one else may read it.
-TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
+TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
 {
     // The reader: the account running the tool, or the machine's Users when every account
     // starts OpenVPN GUI at log-on.
@@ -328,7 +302,7 @@ TEST_F(PendingFileTest, PrivateKeysGetAProtectedDescriptor)
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->Write("key"));
     EXPECT_FALSE(file->Finish());
-    EXPECT_FALSE(file->Replace());
+    EXPECT_FALSE(files.Move(Narrow(staged), Narrow(target), false));
     PSECURITY_DESCRIPTOR kept = nullptr;
     PACL keptDacl = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -353,7 +327,10 @@ TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
     const std::wstring key = L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\Run";
     const std::string keyUtf8 = Narrow(key);
     Win32Registry registry;
+    // The check creates nothing: the key is made only when the value is set.
     EXPECT_FALSE(registry.CheckWritable(Hive::CurrentUser, keyUtf8));
+    HKEY probe = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &probe));
     ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "Other", "stays"));
     ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "OpenVPN", "\"C:\\á b\\x.exe\" --c"));
     ASSERT_FALSE(registry.SetString(Hive::CurrentUser, keyUtf8, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
