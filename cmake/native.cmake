@@ -4,6 +4,7 @@ find_package(GTest REQUIRED)
 add_executable(prumo_setup_tests
     tests/setup/command_line_test.cpp
     tests/setup/file_set_test.cpp
+    tests/setup/gui_folders_test.cpp
     tests/setup/handoff_test.cpp
     tests/setup/layout_scale_test.cpp
     tests/setup/palette_test.cpp

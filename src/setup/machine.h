@@ -184,6 +184,9 @@ public:
     virtual bool InstanceReady() = 0;
     // The version of the program file; nothing when it cannot be read.
     virtual std::optional<FileVersion> VersionOf(const std::string& executable) = 0;
+    // The text with its environment variables ("%USERPROFILE%") expanded as OpenVPN GUI
+    // started in this session sees them; a variable it does not know stays as written.
+    virtual std::string Expand(const std::string& text) = 0;
 };
 
 class Pause {

@@ -9,6 +9,7 @@
 #include "handoff.h"
 #include "config_files.h"
 #include "fill_in.h"
+#include "gui_folders.h"
 #include "paths.h"
 #include "profile.h"
 #include "profile_errors.h"
@@ -296,6 +297,13 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         platform.log.Note(FillIn(texts::kNoteNoDesktop, {profile}));
         platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
         return SaveOutcome::Finished;
+    }
+    // A profile OpenVPN GUI does not list would be neither started nor taken: say so instead.
+    const std::string folder(FolderPart(plan.profilePath));
+    if (const auto unlisted =
+            UnlistedProfileText(FindGuiFolders(platform.registry, platform.gui, platform.files), folder, profile)) {
+        platform.messages.Show(MessageKind::Warning, *unlisted);
+        return SaveOutcome::NotConnected;
     }
     const HandOffResult handOff =
         HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);

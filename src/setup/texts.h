@@ -80,6 +80,15 @@ inline constexpr char kProfileNotTaken[] =
     "Para conectar agora, clique com o botão direito no ícone do OpenVPN GUI na área de notificação e "
     "escolha {} > Conectar (se o perfil não aparecer, saia do OpenVPN GUI e abra-o de novo). Ele também conectará "
     "no próximo logon.";
+// OpenVPN GUI looks for profiles elsewhere: the profile's file name, the folder it was
+// written to, the GUI's folders (one, or kGuiFoldersTwo), that folder again, the machine's
+// folder of OpenVPN GUI.
+inline constexpr char kProfileFolderUnlisted[] =
+    "O perfil {} e a inicialização automática foram gravados em {}, mas o OpenVPN GUI procura perfis em {}: ele "
+    "não vai encontrar o perfil, nem agora nem no próximo logon.\n\n"
+    "Para conectar, faça o valor config_dir da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN indicar {} (ou copie "
+    "os arquivos gravados para {}); depois saia do OpenVPN GUI e abra-o de novo.";
+inline constexpr char kGuiFoldersTwo[] = "{} e em {}";
 inline constexpr char kCannotStartGui[] =
     "Não foi possível iniciar o OpenVPN GUI ({}). O perfil e a inicialização automática já foram gravados.";
 

@@ -47,4 +47,20 @@ std::optional<FileVersion> Win32GuiSession::VersionOf(const std::string& executa
     return FileVersion{HIWORD(version->dwFileVersionMS), LOWORD(version->dwFileVersionMS)};
 }
 
+std::string Win32GuiSession::Expand(const std::string& text)
+{
+    const std::wstring wide = Widen(text);
+    std::wstring expanded(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD needed = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        if (needed == 0)
+            return text;
+        if (needed <= expanded.size()) {
+            expanded.resize(needed - 1);  // the count takes in the terminating zero
+            return Narrow(expanded);
+        }
+        expanded.resize(needed);
+    }
+}
+
 }  // namespace prumo::win32

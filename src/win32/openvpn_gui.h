@@ -12,6 +12,7 @@ public:
     bool InstanceRunning() override;
     bool InstanceReady() override;
     std::optional<FileVersion> VersionOf(const std::string& executable) override;
+    std::string Expand(const std::string& text) override;
 };
 
 }  // namespace prumo::win32

@@ -329,6 +329,20 @@ public:
 
     std::optional<FileVersion> VersionOf(const std::string&) override { return guiVersion; }
 
+    // The environment OpenVPN GUI sees: each "%NAME%" known here is replaced.
+    std::map<std::string, std::string> environment{{"USERPROFILE", "C:\\Users\\ana"}};
+    std::string Expand(const std::string& text) override
+    {
+        std::string expanded = text;
+        for (const auto& [name, value] : environment) {
+            const std::string variable = "%" + name + "%";
+            for (std::size_t at = expanded.find(variable); at != std::string::npos;
+                 at = expanded.find(variable, at + value.size()))
+                expanded.replace(at, variable.size(), value);
+        }
+        return expanded;
+    }
+
     void Sleep(unsigned milliseconds) override
     {
         journal.push_back("sleep " + std::to_string(milliseconds));

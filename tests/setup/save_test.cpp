@@ -37,6 +37,8 @@ struct SaveFixture : ::testing::Test {
         for (const char* name : {"ca.crt", "dh4096.pem", "server.crt", "server.key", "server.ovpn",
                                  "cliente4.crt", "cliente4.key", "cliente4.ovpn"})
             machine.files[InConfig(name)] = std::string("old ") + name;
+        // The installer recorded the installation, so OpenVPN GUI lists its config folder.
+        machine.registry["HKLM\\SOFTWARE\\OpenVPN\\"] = "C:\\VPN";
         state.executablePath = kExe;
         state.installRoot = "C:\\VPN";
         state.rootDerivedFrom = kExe;
@@ -492,6 +494,7 @@ TEST_F(SaveFixture, AProfilePathOf259UnitsIsWritten)
     // \config\cliente10.ovpn is 22 units: a root of 237 makes a path of 259.
     state.installRoot = "C:\\" + std::string(234, 'r');
     machine.folders = {state.installRoot + "\\config"};
+    machine.registry["HKLM\\SOFTWARE\\OpenVPN\\"] = state.installRoot;
     ChooseRole(state, 10);
     Platform p = platform();
     EXPECT_EQ(SaveOutcome::Finished, Save(state, p));
@@ -519,7 +522,12 @@ struct TypedCase {
     std::string browsed;  // confirmed in the dialog, or empty
     std::string typed;    // typed over the field afterwards, or empty
     std::string root;     // where the files go
+    // OpenVPN GUI lists C:\Program Files\OpenVPN\config, the installer having recorded no
+    // other place: a profile written elsewhere is told, not claimed.
+    SaveOutcome outcome;
 };
+
+constexpr SaveOutcome kElsewhere = SaveOutcome::NotConnected;
 
 class TypedPathTest : public ::testing::TestWithParam<TypedCase> {};
 
@@ -544,7 +552,7 @@ TEST_P(TypedPathTest, TheFilesGoToTheInstallationTheFieldNames)
         state.executablePath = c.typed;
     ChooseRole(state, kServerOption);
     Platform p = machine.platform();
-    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+    ASSERT_EQ(c.outcome, Save(state, p));
     EXPECT_TRUE(machine.files.count(c.root + "\\config\\server.ovpn"));
     EXPECT_EQ(c.root, state.installRoot);
     EXPECT_EQ(1, std::count_if(machine.files.begin(), machine.files.end(),
@@ -554,14 +562,14 @@ TEST_P(TypedPathTest, TheFilesGoToTheInstallationTheFieldNames)
 INSTANTIATE_TEST_SUITE_P(
     Paths, TypedPathTest,
     ::testing::Values(
-        TypedCase{"Detected", true, "", "", "C:\\Program Files\\OpenVPN"},
-        TypedCase{"TypedOverTheDetectedOne", true, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2"},
-        TypedCase{"TypedWithoutADefaultInstallation", false, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2"},
-        TypedCase{"Browsed", false, "D:\\VPN\\bin\\openvpn-gui.exe", "", "D:\\VPN"},
+        TypedCase{"Detected", true, "", "", "C:\\Program Files\\OpenVPN", SaveOutcome::Finished},
+        TypedCase{"TypedOverTheDetectedOne", true, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2", kElsewhere},
+        TypedCase{"TypedWithoutADefaultInstallation", false, "", "C:\\OV2\\bin\\openvpn-gui.exe", "C:\\OV2", kElsewhere},
+        TypedCase{"Browsed", false, "D:\\VPN\\bin\\openvpn-gui.exe", "", "D:\\VPN", kElsewhere},
         TypedCase{"BrowsedThenRetypedTheSame", false, "D:\\VPN\\bin\\openvpn-gui.exe", "D:\\VPN\\bin\\openvpn-gui.exe",
-                  "D:\\VPN"},
+                  "D:\\VPN", kElsewhere},
         TypedCase{"BrowsedThenTypedAnother", false, "D:\\VPN\\bin\\openvpn-gui.exe", "C:\\OV2\\bin\\openvpn-gui.exe",
-                  "C:\\OV2"}),
+                  "C:\\OV2", kElsewhere}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HoldsPemBlock, LooksForABeginLineAnywhere)

@@ -144,6 +144,7 @@ TEST(Unattended, TheOpenvpnSwitchChoosesTheInstallation)
     testing::FakeMachine machine = Machine();
     machine.files["D:\\VPN\\bin\\openvpn-gui.exe"] = "MZ";
     machine.folders.insert("D:\\VPN\\config");
+    machine.registry["HKCU\\Software\\OpenVPN-GUI\\config_dir"] = "D:\\VPN\\config";  // OpenVPN GUI lists it
     UnattendedOptions options = Client3();
     options.openvpn = "D:\\VPN\\bin\\openvpn-gui.exe";
     Platform platform = machine.platform();
