@@ -4,6 +4,7 @@ set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 add_library(prumo_win32 STATIC
     src/win32/account.cpp
     src/win32/bundle.cpp
+    src/win32/desktop_shell.cpp
     src/win32/dpi.cpp
     src/win32/files.cpp
     src/win32/launcher.cpp
@@ -18,7 +19,7 @@ add_library(prumo_win32 STATIC
 )
 prumo_layer_root(prumo_win32 win32)
 prumo_target(prumo_win32)
-target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32)
+target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32 ole32 oleaut32 uuid)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -46,9 +47,11 @@ target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver gtest_main)
 target_link_options(prumo_win32_tests PRIVATE -static)
 add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double)
 add_test(NAME win32 COMMAND prumo_win32_tests)
-# The real saves write the prefix's Run value, which the end-to-end tests also own.
+# The real saves write the prefix's Run value, which the end-to-end tests also own. The
+# programs these tests start are started by the tests themselves, in their environment: the
+# end-to-end tests show the way through the desktop's shell.
 set_tests_properties(win32 PROPERTIES
-    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>"
+    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)
 

@@ -159,8 +159,13 @@ struct RunResult {
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Starts the program with its default action, shown normally, not waited for.
+    // Starts the program with its default action, shown normally, not waited for: through
+    // the desktop's shell, so that it runs as the person at the desktop, or, where no shell
+    // owns the desktop, by this process itself.
     virtual SystemError Launch(const std::string& executable, const std::string& parameters) = 0;
+    // Why the last Launch started the program by this process itself (with its account and
+    // elevation) rather than through the desktop's shell; nothing when the shell started it.
+    virtual std::optional<std::string> StartedDirectlyBecause() = 0;
     // Runs the program ("<executable>" followed by the parameters) in the current folder and
     // waits for it to end, at most `timeoutMs`; one that runs longer is ended.
     virtual RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) = 0;

@@ -307,6 +307,8 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     }
     const HandOffResult handOff =
         HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);
+    if (const std::optional<std::string> reason = platform.launcher.StartedDirectlyBecause())
+        platform.log.Note(FillIn(texts::kNoteStartedDirectly, {WithoutTrailingStops(*reason)}));
     switch (handOff.outcome) {
     case HandOffResult::Outcome::Connected:
         platform.log.Note(FillIn(handOff.runningInstance ? texts::kNoteRunningInstance : texts::kNoteStarted, {profile}));

@@ -98,6 +98,10 @@ inline constexpr char kNoteWritten[] = "Arquivo gravado: {}";
 // The hive, the key, the value's name, the command.
 inline constexpr char kNoteAutostart[] = "Inicialização automática gravada: {}\\{} \"{}\" = {}";
 inline constexpr char kNoteStarted[] = "OpenVPN GUI iniciado com o perfil {}.";
+// OpenVPN GUI was started by Prumo itself, not through the desktop's shell ({} the reason).
+inline constexpr char kNoteStartedDirectly[] =
+    "Sem o shell da área de trabalho ({}): o OpenVPN GUI foi iniciado pelo próprio Prumo, com a conta e a elevação "
+    "dele.";
 inline constexpr char kNoteRunningInstance[] = "O OpenVPN GUI em execução recebeu o perfil {}.";
 inline constexpr char kNoteNoDesktop[] =
     "Sessão sem área de trabalho (serviço): o OpenVPN GUI não foi iniciado; o perfil {} conectará no próximo logon.";

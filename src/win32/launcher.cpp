@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "desktop_shell.h"
 #include "handles.h"
 #include "system_dlls.h"
 #include "text.h"
@@ -12,6 +13,16 @@ namespace prumo::win32 {
 
 SystemError Win32Launcher::Launch(const std::string& executable, const std::string& parameters)
 {
+    directReason_.reset();
+    // The desktop's shell tells nobody of a program it cannot start: one that is not there
+    // is reported here.
+    const std::wstring program = Widen(executable);
+    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    const SystemError shell = LaunchThroughDesktopShell(program, Widen(parameters));
+    if (!shell)
+        return {};
+    directReason_ = shell.text;
     const auto shellExecute = SystemFunction<decltype(&ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
     if (!shellExecute)
         return LastError();

@@ -8,7 +8,11 @@ namespace prumo::win32 {
 class Win32Launcher : public Launcher {
 public:
     SystemError Launch(const std::string& executable, const std::string& parameters) override;
+    std::optional<std::string> StartedDirectlyBecause() override { return directReason_; }
     RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override;
+
+private:
+    std::optional<std::string> directReason_;
 };
 
 }  // namespace prumo::win32

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "layout_scale.h"
 #include "palette.h"
 #include "scratch.h"
+#include "test_value.h"
 #include "win32/text.h"
 
 namespace prumo::e2e {
@@ -32,6 +34,7 @@ using prumo::testing::kGuiDoubleQuitEvent;
 using prumo::testing::Names;
 using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
+using prumo::testing::TestValue;
 using prumo::testing::WriteWhole;
 using prumo::win32::kGuiSemaphore;
 
@@ -327,6 +330,33 @@ protected:
         return launches;
     }
 
+    // The ids of the processes that started OpenVPN GUI, in order.
+    std::vector<DWORD> ParentIds() const
+    {
+        std::vector<DWORD> ids;
+        for (const GuiEvent& event : Events()) {
+            if (event.kind == "instance" && event.details.size() >= 4)
+                ids.push_back(static_cast<DWORD>(std::stoul(event.details[3])));
+        }
+        return ids;
+    }
+
+    // The executable names of the processes that started OpenVPN GUI, in order, lower-cased;
+    // "?" for one that had ended when it looked.
+    std::vector<std::string> Parents() const
+    {
+        std::vector<std::string> parents;
+        for (const GuiEvent& event : Events()) {
+            if (event.kind == "instance" && event.details.size() >= 4) {
+                std::string name = event.details[2];
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+                parents.push_back(name);
+            }
+        }
+        return parents;
+    }
+
     // What the doubles logged, in order.
     std::vector<GuiEvent> Events() const { return ReadGuiDoubleLog(log_); }
     // Whether an event of that kind, about that profile when one is named, came at `from` or later.
@@ -372,9 +402,16 @@ protected:
     ScratchFolder work_;
     Bundle emptyBundle_;
     std::unique_ptr<PrumoApp> app_;
-    std::wstring log_ = work_ / L"gui-double.log";
+    // The double's default log, beside it: one the desktop's shell starts, with the shell's
+    // environment rather than Prumo's, writes there too.
+    std::wstring log_ = kRoot + L"\\bin\\gui-double.log";
     std::vector<EnvironmentChange> extraEnvironment_ = DoubleEnvironment(L"300");
     HANDLE quit_ = nullptr;
+    // The installer's key records the tests' installation and no folder of OpenVPN GUI's is
+    // moved elsewhere: OpenVPN GUI lists the installation's config.
+    TestValue installerRoot_{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", kRoot};
+    TestValue machineConfigDir_{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"config_dir", std::nullopt};
+    TestValue accountConfigDir_{HKEY_CURRENT_USER, L"Software\\OpenVPN-GUI", L"config_dir", std::nullopt};
 };
 
 TEST_F(E2e, TheDefaultInstallationFillsThePathAndLocksTheFolderButton)
@@ -990,6 +1027,8 @@ TEST_F(HandOff, WithNoGuiRunningItIsStartedWithTheProfile)
     EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
     EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente1.ovpn").has_value(); }, 15s)) << "cliente1 never started";
     EXPECT_NE(std::string::npos, StartedWith("cliente1.ovpn").value_or("").find("remote 10.8.0.1 8899\r\n"));
+    // Started by the desktop's shell, as the person at the desktop, not by the elevated Prumo.
+    EXPECT_EQ(std::vector<std::string>{"explorer.exe"}, Parents());
     ASSERT_TRUE(app().CloseMessageBox(box));
     ExpectClosedCleanly();
 }
@@ -1053,6 +1092,31 @@ TEST_F(HandOff, AGuiThatNeverGetsReadyIsReportedNotClaimedAsSuccess)
     ExpectClosedCleanly();
 }
 
+// OpenVPN GUI set to look in another folder would answer the hand-off with success and list
+// nothing: the save says where it looks and what to do, and hands nothing over.
+TEST_F(HandOff, AGuiLookingInAnotherFolderIsToldNotClaimed)
+{
+    const std::wstring elsewhere = work_ / L"perfis";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    const TestValue configDir{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"config_dir", elsewhere};
+    ASSERT_NO_FATAL_FAILURE(StartRunningGui());
+    const std::size_t before = Events().size();
+    const auto bundle = Bundle::Complete();
+    const MessageBoxView box = SaveClient1(*bundle, L"10.8.0.1");
+    EXPECT_EQ(prumo::win32::Narrow(kAttention), prumo::win32::Narrow(box.caption));
+    for (const std::wstring& folder : {kConfig, elsewhere})
+        EXPECT_NE(std::wstring::npos, box.text.find(L"em " + folder)) << prumo::win32::Narrow(box.text);
+    EXPECT_NE(std::wstring::npos, box.text.find(L"config_dir")) << prumo::win32::Narrow(box.text);
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    EXPECT_TRUE(ConfigNames().count(L"cliente1.ovpn"));
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente1.ovpn", RunValue().value_or(L""));
+    app().Close();
+    ExpectClosedCleanly();
+    // The double, which lists what the real program lists, was told nothing.
+    EXPECT_FALSE(Has(Events(), before, "instance", ""));
+    EXPECT_FALSE(Has(Events(), before, "copydata", ""));
+}
+
 // At log-on both Run values start OpenVPN GUI at once: the installer's and ours. Whichever
 // instance takes the session, the profile connects: the save gave both the same command.
 TEST_F(HandOff, AtLogOnTheProfileConnectsWhicheverInstanceWins)
@@ -1095,6 +1159,7 @@ protected:
         DWORD exitCode = 0xFFFFFFFF;
         std::string output;
         std::vector<std::wstring> windows;  // the classes of every top-level window it had
+        DWORD processId = 0;
     };
 
     Run Prumo(const std::wstring& arguments, const std::wstring& bundle)
@@ -1112,6 +1177,7 @@ protected:
             return run;
         // Watched while it runs: no window, not even a hidden one.
         const DWORD id = GetProcessId(process);
+        run.processId = id;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline) {
             for (HWND window : TopLevelWindowsOf(id)) {
@@ -1158,6 +1224,49 @@ TEST_F(Unattended, AClientIsSetUpWithoutAWindow)
     const std::string first = log.substr(0, log.find('\n'));
     EXPECT_EQ(' ', first.at(19)) << first;  // "2026-12-14 10:22:33 "
     EXPECT_EQ('-', first.at(4)) << first;
+}
+
+TEST_F(Unattended, AGuiLookingInAnotherFolderEndsWithCode4AndSaysWhy)
+{
+    const std::wstring elsewhere = work_ / L"perfis";
+    const TestValue configDir{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"config_dir", elsewhere};
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("Atenção: O perfil cliente3.ovpn e a inicialização automática foram "
+                                          "gravados em " + prumo::win32::Narrow(kConfig) + ", mas o OpenVPN GUI "
+                                          "procura perfis em "))
+        << log;
+    EXPECT_NE(std::string::npos, log.find(prumo::win32::Narrow(elsewhere) + " e em ")) << log;
+    EXPECT_TRUE(Launches().empty()) << "OpenVPN GUI was started";
+}
+
+// Where no shell owns the desktop, Prumo starts OpenVPN GUI itself, and the log says so.
+TEST_F(Unattended, WithoutTheDesktopShellOpenVpnGuiIsStartedDirectlyAndTheLogSaysSo)
+{
+    for (const bool shell : {true, false}) {
+        SCOPED_TRACE(shell ? "the desktop's shell" : "no desktop shell");
+        ASSERT_NO_FATAL_FAILURE(Install());
+        DeleteFileW(log_.c_str());
+        extraEnvironment_ = DoubleEnvironment(L"300");
+        if (!shell)
+            extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
+        const auto bundle = Bundle::Complete();
+        const Run run = Prumo(L"/papel cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+        EXPECT_EQ(0u, run.exitCode) << run.output;
+        EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente3.ovpn").has_value(); }, 15s)) << "never started";
+        // Started by the desktop's explorer.exe, or by Prumo.exe itself (which may have ended
+        // by the time the double looked at its parent's name).
+        ASSERT_EQ(1u, ParentIds().size());
+        if (shell) {
+            EXPECT_EQ(std::vector<std::string>{"explorer.exe"}, Parents());
+        } else {
+            EXPECT_EQ(run.processId, ParentIds().front());
+        }
+        EXPECT_EQ(!shell, Log().find("Sem o shell da área de trabalho") != std::string::npos) << Log();
+    }
 }
 
 TEST_F(Unattended, TodosWritesTheMachinesRunValueAndLeavesTheAccountsAlone)

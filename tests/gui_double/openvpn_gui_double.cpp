@@ -11,9 +11,13 @@
 // Every instance ends when the manual-reset event kGuiDoubleQuitEvent (gui_double.h) is
 // signalled.
 //
-// Profiles are the files named *.ovpn (any case) directly in <install>\config (<install> is
-// the parent of the executable's folder), in the folder of HKLM\SOFTWARE\OpenVPN config_dir
-// (64-bit view) and in %USERPROFILE%\OpenVPN\config; a name seen twice is the first one's.
+// Profiles are the files named *.ovpn (any case) directly in the two folders the real program
+// lists, found as it finds them: the account's (HKCU\Software\OpenVPN-GUI config_dir, else
+// %USERPROFILE%\OpenVPN\config, environment variables expanded), then the machine's when it
+// is another (HKLM\SOFTWARE\OpenVPN config_dir, else "config" in the folder that key's
+// default value records, else in C:\Program Files\OpenVPN; 64-bit view). Only REG_SZ values
+// count, as there; both folders are made absolute. A name seen twice is the first one's. The
+// real program also looks in subfolders; the double does not.
 //
 // Exit codes, as the real program's: 0 a later instance's message delivered (or nothing to
 // pass on), or a first instance ended; 1 failed (a command with no instance running, a profile
@@ -23,7 +27,9 @@
 // The log: several instances append to it, one UTF-8 line per event, fields separated by TAB:
 //   <GetTickCount64 ms> TAB <process id> TAB <event> [TAB <detail>]... LF
 // TAB, CR and LF inside a detail are written as spaces. Events:
-//   instance  <command line> <current folder>   first line of every process
+//   instance  <command line> <current folder> <parent name> <parent id>   first line of every
+//                                                process: the executable name ("?" once it has
+//                                                ended) and the id of the process that started it
 //   scan      <number of profiles known>         after the start-up scan and after each rescan
 //   ready                                        the hidden window exists
 //   copydata  connect|reconnect|disconnect|rescan|unknown <text>   a WM_COPYDATA received
@@ -38,6 +44,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui_double.h"
@@ -283,36 +291,83 @@ struct Profile {
     bool started = false;
 };
 
-// The folders the real program looks for profiles in, in its order.
-std::vector<std::wstring> ConfigFolders(const std::wstring& executable)
+// A REG_SZ value of the 64-bit view; nothing when it is missing or of another type.
+std::optional<std::wstring> StringValue(HKEY root, const wchar_t* key, const wchar_t* name)
 {
-    std::vector<std::wstring> folders{FolderOf(FolderOf(executable)) + L"\\config"};
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) ==
-        ERROR_SUCCESS) {
-        UniqueKey key(opened);
-        DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExW(key.get(), L"config_dir", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ)) {
-            std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-            if (RegQueryValueExW(key.get(), L"config_dir", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()),
-                                 &size) == ERROR_SUCCESS) {
-                value.resize(wcsnlen(value.c_str(), value.size()));
-                if (type == REG_EXPAND_SZ) {
-                    std::wstring expanded(ExpandEnvironmentStringsW(value.c_str(), nullptr, 0), L'\0');
-                    expanded.resize(
-                        ExpandEnvironmentStringsW(value.c_str(), expanded.data(), static_cast<DWORD>(expanded.size())));
-                    value = expanded.c_str();
-                }
-                if (!value.empty())
-                    folders.push_back(value);
-            }
-        }
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueKey keyHandle(opened);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(opened, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+std::wstring Expanded(const std::wstring& text)
+{
+    std::wstring expanded(ExpandEnvironmentStringsW(text.c_str(), nullptr, 0), L'\0');
+    expanded.resize(ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size())));
+    return expanded.c_str();
+}
+
+std::wstring Absolute(const std::wstring& folder)
+{
+    const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return folder;
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(folder.c_str(), size, full.data(), nullptr));
+    while (full.size() > 3 && full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+
+// The folders the real program looks for profiles in, in its order.
+std::vector<std::wstring> ConfigFolders()
+{
+    const std::wstring account = Absolute(Expanded(
+        StringValue(HKEY_CURRENT_USER, L"Software\\OpenVPN-GUI", L"config_dir").value_or(L"%USERPROFILE%\\OpenVPN\\config")));
+    std::optional<std::wstring> machine = StringValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"config_dir");
+    if (!machine) {
+        std::wstring root =
+            StringValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"").value_or(L"C:\\Program Files\\OpenVPN\\");
+        if (root.empty() || root.back() != L'\\')
+            root += L'\\';
+        machine = root + L"config";
     }
-    if (const std::optional<std::wstring> user = Environment(L"USERPROFILE"))
-        folders.push_back(*user + L"\\OpenVPN\\config");
+    std::vector<std::wstring> folders{account};
+    if (const std::wstring global = Absolute(*machine); !SameText(global, account))
+        folders.push_back(global);
     return folders;
+}
+
+// The process that started this one, by the process snapshot: its executable name ("?" when
+// it has ended) and its id (0 when the snapshot has none).
+std::pair<std::wstring, DWORD> Parent()
+{
+    const UniqueHandle snapshot = prumo::win32::OwnFile(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return {L"?", 0};
+    const auto find = [&](DWORD id) -> std::optional<PROCESSENTRY32W> {
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+            if (entry.th32ProcessID == id)
+                return entry;
+        }
+        return std::nullopt;
+    };
+    const std::optional<PROCESSENTRY32W> self = find(GetCurrentProcessId());
+    if (!self)
+        return {L"?", 0};
+    const std::optional<PROCESSENTRY32W> parent = find(self->th32ParentProcessID);
+    return {parent ? std::wstring(parent->szExeFile) : L"?", self->th32ParentProcessID};
 }
 
 class Profiles {
@@ -560,7 +615,7 @@ private:
     bool ready_ = false;
 };
 
-int RunInstance(const Log& log, const std::wstring& executable)
+int RunInstance(const Log& log)
 {
     const ULONGLONG started = GetTickCount64();
     UniqueHandle quit(CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent));
@@ -576,7 +631,7 @@ int RunInstance(const Log& log, const std::wstring& executable)
     if (quit) {
         const Ending ending{quit.get(), started + Milliseconds(Environment(L"PRUMO_GUI_LIFETIME_MS"),
                                                                 kDefaultLifetimeMs)};
-        FirstInstance instance(log, request, ending, ConfigFolders(executable));
+        FirstInstance instance(log, request, ending, ConfigFolders());
         code = instance.Run();
     }
     // Given back before the exit line, so that whoever reads that line can start a first instance.
@@ -593,8 +648,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (logPath.empty())
         logPath = FolderOf(executable) + L"\\gui-double.log";
     const Log log(logPath);
-    log.Write(L"instance", {GetCommandLineW(), CurrentFolder()});
-    const int code = RunInstance(log, executable);
+    const auto [parentName, parentId] = Parent();
+    log.Write(L"instance", {GetCommandLineW(), CurrentFolder(), parentName, std::to_wstring(parentId)});
+    const int code = RunInstance(log);
     log.Write(L"exit", {std::to_wstring(code)});
     return code;
 }

@@ -304,6 +304,10 @@ public:
         return error;
     }
 
+    // Why a launch goes past the desktop's shell; nothing: the shell starts it.
+    std::optional<std::string> noDesktopShell;
+    std::optional<std::string> StartedDirectlyBecause() override { return noDesktopShell; }
+
     RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override
     {
         journal.push_back("run " + executable + "|" + parameters + " (" + std::to_string(timeoutMs) + " ms)");

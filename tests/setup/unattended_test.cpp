@@ -191,3 +191,26 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
 
 }  // namespace
 }  // namespace prumo
+
+namespace prumo {
+namespace {
+
+// OpenVPN GUI started by Prumo itself runs with its account and elevation: the log says so.
+TEST(Unattended, ALaunchPastTheDesktopShellIsNoted)
+{
+    for (const bool shell : {true, false}) {
+        testing::FakeMachine machine = Machine();
+        if (!shell)
+            machine.noDesktopShell = "Element not found.";
+        Platform platform = machine.platform();
+        ASSERT_EQ(kExitDone, RunUnattended(Client3(), platform, {}));
+        const bool noted = std::any_of(machine.notes.begin(), machine.notes.end(), [](const std::string& note) {
+            return note == "Sem o shell da área de trabalho (Element not found): o OpenVPN GUI foi iniciado pelo "
+                           "próprio Prumo, com a conta e a elevação dele.";
+        });
+        EXPECT_EQ(!shell, noted);
+    }
+}
+
+}  // namespace
+}  // namespace prumo

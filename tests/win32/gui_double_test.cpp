@@ -15,6 +15,7 @@
 #include "../gui_double/gui_double.h"
 #include "driver.h"
 #include "scratch.h"
+#include "test_value.h"
 #include "win32/text.h"
 
 namespace {
@@ -33,6 +34,7 @@ using prumo::e2e::WindowText;
 using prumo::testing::FromHostPath;
 using prumo::testing::kGuiDoubleQuitEvent;
 using prumo::testing::ScratchFolder;
+using prumo::testing::TestValue;
 using prumo::testing::WriteWhole;
 using prumo::win32::kGuiConnect;
 using prumo::win32::kGuiReconnect;
@@ -57,50 +59,17 @@ std::string Body(const GuiEvent& event)
     return body;
 }
 
-// HKLM\SOFTWARE\OpenVPN config_dir (64-bit view) set for a test, and put back afterwards.
-class MachineConfigDir {
-public:
-    explicit MachineConfigDir(const std::wstring& folder)
-    {
-        DWORD disposition = 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
-                            nullptr, &key_, &disposition) != ERROR_SUCCESS) {
-            ADD_FAILURE() << "cannot open HKLM\\SOFTWARE\\OpenVPN";
-            key_ = nullptr;
-            return;
-        }
-        createdKey_ = disposition == REG_CREATED_NEW_KEY;
-        DWORD size = 0;
-        if (RegQueryValueExW(key_, kValue, nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
-            old_.emplace(size, BYTE{0});
-            RegQueryValueExW(key_, kValue, nullptr, &oldType_, old_->data(), &size);
-        }
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                                                static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))));
-    }
-    ~MachineConfigDir()
-    {
-        if (!key_)
-            return;
-        if (old_)
-            RegSetValueExW(key_, kValue, 0, oldType_, old_->data(), static_cast<DWORD>(old_->size()));
-        else
-            RegDeleteValueW(key_, kValue);
-        RegCloseKey(key_);
-        if (createdKey_)
-            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0);
-    }
-    MachineConfigDir(const MachineConfigDir&) = delete;
-    MachineConfigDir& operator=(const MachineConfigDir&) = delete;
+constexpr wchar_t kInstallerKey[] = L"SOFTWARE\\OpenVPN";
+constexpr wchar_t kGuiSettingsKey[] = L"Software\\OpenVPN-GUI";
 
-private:
-    static constexpr wchar_t kKey[] = L"SOFTWARE\\OpenVPN";
-    static constexpr wchar_t kValue[] = L"config_dir";
-    HKEY key_ = nullptr;
-    bool createdKey_ = false;
-    DWORD oldType_ = 0;
-    std::optional<std::vector<BYTE>> old_;
-};
+// The file name of this test program, the double's parent when the test starts it.
+std::string OwnName()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring whole(path, length);
+    return Narrow(whole.substr(whole.find_last_of(L'\\') + 1));
+}
 
 // Signals the quit event when the test ends and waits for every double it started, so that
 // none outlives its test.
@@ -169,7 +138,8 @@ private:
 };
 
 // A scratch installation: OpenVPN\bin\openvpn-gui.exe (the double) and OpenVPN\config with
-// a.ovpn; the machine's config_dir and the user's profile folder point into the scratch too.
+// a.ovpn; the installer's key records the installation, with no config_dir, and the user's
+// profile folder is in the scratch too, with no config_dir of the account's own.
 class GuiDouble : public ::testing::Test {
 protected:
     // a.ovpn's bytes: a zero and a byte above 0x7F show how the bytes are read and written.
@@ -231,7 +201,8 @@ protected:
 
     std::string InstanceEvent(const std::wstring& arguments) const
     {
-        return "instance\t" + Narrow(CommandLine(arguments)) + "\t" + Narrow(scratch.path());
+        return "instance\t" + Narrow(CommandLine(arguments)) + "\t" + Narrow(scratch.path()) + "\t" + OwnName() + "\t" +
+               std::to_string(GetCurrentProcessId());
     }
 
     // A first instance asked to connect `profile`, once it started it.
@@ -284,7 +255,9 @@ protected:
     const std::wstring machineConfig = scratch / L"machine";
     const std::wstring userConfig = scratch / L"user\\OpenVPN\\config";
     const std::wstring log = scratch / L"gui.log";
-    MachineConfigDir machineConfigDir{machineConfig};
+    TestValue installerRoot{HKEY_LOCAL_MACHINE, kInstallerKey, L"", scratch / L"OpenVPN"};
+    TestValue noMachineConfigDir{HKEY_LOCAL_MACHINE, kInstallerKey, L"config_dir", std::nullopt};
+    TestValue noAccountConfigDir{HKEY_CURRENT_USER, kGuiSettingsKey, L"config_dir", std::nullopt};
     Doubles doubles;
 };
 
@@ -369,7 +342,7 @@ TEST_F(GuiDouble, RunningInstanceTakesTheRequestsOfLaterOnes)
               events);
 }
 
-TEST_F(GuiDouble, ScansTheInstallationTheMachineAndTheUserFolders)
+TEST_F(GuiDouble, ScansTheInstallationAndTheUserFolders)
 {
     ASSERT_TRUE(WriteWhole(config + L"\\UPPER.OVPN", "U"));
     ASSERT_TRUE(WriteWhole(config + L"\\notes.txt", "n"));
@@ -378,18 +351,40 @@ TEST_F(GuiDouble, ScansTheInstallationTheMachineAndTheUserFolders)
     ASSERT_TRUE(WriteWhole(machineConfig + L"\\m.ovpn", "m"));
     ASSERT_TRUE(WriteWhole(userConfig + L"\\u.ovpn", "u"));
 
-    const DWORD first = StartReady(L"m", "started\tm.ovpn\t6d");
-    EXPECT_TRUE(Find(first, "scan\t4")) << "a.ovpn, UPPER.OVPN, m.ovpn and u.ovpn";
+    const DWORD first = StartReady(L"u", "started\tu.ovpn\t75");
+    EXPECT_TRUE(Find(first, "scan\t3")) << "a.ovpn, UPPER.OVPN and u.ovpn";
     Run(first, {
-                   {"the user's folder", {}, L"--connect u", kGuiDelivered,
-                    {"copydata\tconnect\tu", "started\tu.ovpn\t75"}},
                    {"named as on disk", {}, L"--connect upper", kGuiDelivered,
                     {"copydata\tconnect\tupper", "started\tUPPER.OVPN\t55"}},
+                   {"another folder", {}, L"--connect m", kGuiDelivered, {"copydata\tconnect\tm", "ignored\tm"}},
                    {"not a profile", {}, L"--connect notes.txt", kGuiDelivered,
                     {"copydata\tconnect\tnotes.txt", "ignored\tnotes.txt"}},
                    {"a folder", {}, L"--connect dir", kGuiDelivered, {"copydata\tconnect\tdir", "ignored\tdir"}},
                    {"another extension", {}, L"--connect a.ovpn.bak", kGuiDelivered,
                     {"copydata\tconnect\ta.ovpn.bak", "ignored\ta.ovpn.bak"}},
+               });
+}
+
+// config_dir under the installer's key, or under the account's own settings, takes the place
+// of the folder it stands for, as in the real program: a profile left there is not listed.
+TEST_F(GuiDouble, ConfigDirValuesTakeThePlaceOfTheirFolders)
+{
+    ASSERT_TRUE(WriteWhole(machineConfig + L"\\m.ovpn", "m"));
+    ASSERT_TRUE(WriteWhole(userConfig + L"\\u.ovpn", "u"));
+    ASSERT_TRUE(CreateDirectoryW((scratch / L"account").c_str(), nullptr));
+    ASSERT_TRUE(WriteWhole(scratch / L"account\\v.ovpn", "v"));
+    const TestValue machineDir{HKEY_LOCAL_MACHINE, kInstallerKey, L"config_dir", machineConfig};
+    const TestValue accountDir{HKEY_CURRENT_USER, kGuiSettingsKey, L"config_dir", L"%USERPROFILE%\\..\\account"};
+
+    const DWORD first = StartReady(L"m", "started\tm.ovpn\t6d");
+    EXPECT_TRUE(Find(first, "scan\t2")) << "m.ovpn and v.ovpn";
+    Run(first, {
+                   {"the account's config_dir, expanded", {}, L"--connect v", kGuiDelivered,
+                    {"copydata\tconnect\tv", "started\tv.ovpn\t76"}},
+                   {"the installation's config", {}, L"--connect a", kGuiDelivered,
+                    {"copydata\tconnect\ta", "ignored\ta"}},
+                   {"the account's default folder", {}, L"--connect u", kGuiDelivered,
+                    {"copydata\tconnect\tu", "ignored\tu"}},
                });
 }
 

@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "scratch.h"
 #include "scratch_installation.h"
+#include "test_value.h"
 #include "setup/errors.h"
 #include "setup/profile.h"
 #include "setup/save.h"
@@ -49,6 +50,10 @@ struct RealSave : ::testing::Test {
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();
+    // OpenVPN GUI lists the scratch installation's config: the installer's key records it.
+    testing::TestValue installerRoot{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", installation.root.path()};
+    testing::TestValue machineConfigDir{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"config_dir", std::nullopt};
+    testing::TestValue accountConfigDir{HKEY_CURRENT_USER, L"Software\\OpenVPN-GUI", L"config_dir", std::nullopt};
 
     // The prefix's own Run value is put back as it was.
     void TearDown() override

@@ -1,0 +1,148 @@
+#include "desktop_shell.h"
+
+#include <windows.h>
+
+#include <exdisp.h>
+#include <oleauto.h>
+#include <servprov.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+
+#include "text.h"
+
+namespace prumo::win32 {
+namespace {
+
+// An interface pointer released when it goes.
+template <typename Interface>
+class Com {
+public:
+    Com() = default;
+    ~Com()
+    {
+        if (pointer_)
+            pointer_->Release();
+    }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+
+    Interface* operator->() const { return pointer_; }
+    Interface** Out() { return &pointer_; }
+    void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// COM on this thread for the scope; a thread already in another apartment keeps it.
+class ComScope {
+public:
+    ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComScope()
+    {
+        if (SUCCEEDED(result_))
+            CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+    bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+// A string VARIANT, freed when it goes.
+class Text {
+public:
+    explicit Text(const std::wstring& text)
+    {
+        VariantInit(&value_);
+        value_.vt = VT_BSTR;
+        value_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    }
+    ~Text() { VariantClear(&value_); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    const VARIANT& Get() const { return value_; }
+    bool Made() const { return value_.bstrVal != nullptr; }
+
+private:
+    VARIANT value_;
+};
+
+SystemError Failed(HRESULT result) { return Error(static_cast<DWORD>(result)); }
+
+// The desktop's view, as a script would reach it: its shell's IShellDispatch2.
+HRESULT DesktopShellDispatch(Com<IShellDispatch2>& shell)
+{
+    Com<IShellWindows> windows;
+    HRESULT result = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                                      windows.OutVoid());
+    if (FAILED(result))
+        return result;
+    VARIANT none;
+    VariantInit(&none);
+    long window = 0;
+    Com<IDispatch> desktop;
+    result = windows->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.Out());
+    if (result != S_OK)  // S_FALSE: no window stands for the desktop
+        return FAILED(result) ? result : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    Com<IServiceProvider> services;
+    if (FAILED(result = desktop->QueryInterface(IID_IServiceProvider, services.OutVoid())))
+        return result;
+    Com<IShellBrowser> browser;
+    if (FAILED(result = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.OutVoid())))
+        return result;
+    Com<IShellView> view;
+    if (FAILED(result = browser->QueryActiveShellView(view.Out())))
+        return result;
+    Com<IDispatch> background;
+    if (FAILED(result = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.OutVoid())))
+        return result;
+    Com<IShellFolderViewDual> folderView;
+    if (FAILED(result = background->QueryInterface(IID_IShellFolderViewDual, folderView.OutVoid())))
+        return result;
+    Com<IDispatch> application;
+    if (FAILED(result = folderView->get_Application(application.Out())))
+        return result;
+    return application->QueryInterface(IID_IShellDispatch2, shell.OutVoid());
+}
+
+}  // namespace
+
+SystemError LaunchThroughDesktopShell(const std::wstring& executable, const std::wstring& parameters)
+{
+    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+        return Error(ERROR_NOT_FOUND);
+    const ComScope com;
+    if (!com.Usable())
+        return Failed(com.Result());
+    Com<IShellDispatch2> shell;
+    if (const HRESULT result = DesktopShellDispatch(shell); FAILED(result))
+        return Failed(result);
+
+    BSTR file = SysAllocStringLen(executable.data(), static_cast<UINT>(executable.size()));
+    if (!file)
+        return Error(ERROR_NOT_ENOUGH_MEMORY);
+    const Text arguments(parameters);
+    // Started in this process's current folder, as a program this process starts would be.
+    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+    current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
+    const Text folder(current);
+    const Text operation(L"");
+    VARIANT show;
+    VariantInit(&show);
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    HRESULT result = E_OUTOFMEMORY;
+    if (arguments.Made() && folder.Made() && operation.Made())
+        result = shell->ShellExecute(file, arguments.Get(), folder.Get(), operation.Get(), show);
+    SysFreeString(file);
+    return FAILED(result) ? Failed(result) : SystemError{};
+}
+
+}  // namespace prumo::win32
