@@ -454,6 +454,12 @@ TEST_F(E2e, BrowsingForOpenVpnGuiChoosesTheInstallation)
     for (const std::wstring& folder : {root, root + L"\\bin", root + L"\\config"})
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), chosen.c_str(), FALSE));
+    // The account's OpenVPN GUI lists this installation's config (the installer's key, which
+    // would fill the path in, records none); its stand-in is started by Prumo itself, with the
+    // environment that keeps it quiet.
+    const TestValue installer{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", std::nullopt};
+    const TestValue accountFolder{HKEY_CURRENT_USER, L"Software\\OpenVPN-GUI", L"config_dir", root + L"\\config"};
+    extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
     const auto bundle = Bundle::Complete();
     ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
 
@@ -849,6 +855,10 @@ TEST_F(E2e, ATypedPathChoosesTheInstallation)
     for (const std::wstring& folder : {root, root + L"\\bin", root + L"\\config"})
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), (root + L"\\bin\\openvpn-gui.exe").c_str(), FALSE));
+    // The installer recorded this installation, so OpenVPN GUI lists its config; its stand-in
+    // is started by Prumo itself, with the environment that keeps it quiet.
+    const TestValue installer{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", root};
+    extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
     const auto bundle = Bundle::Complete();
     ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
     app().SetText("edCaminhoExe", root + L"\\bin\\openvpn-gui.exe");

@@ -49,6 +49,9 @@ int wmain(int argc, wchar_t** argv)
     state.port = win32::Narrow(argv[4]);
     state.executablePath = win32::Narrow(argv[5]);
     ChooseRole(state, option);
+    // Only the files count here: OpenVPN GUI is not handed the profile (nor asked whether it
+    // lists this scratch installation's config).
+    state.startGui = false;
 
     win32::Win32FileSystem files;
     win32::FolderBundle bundle(win32::BundleFolder());
