@@ -299,7 +299,7 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         return SaveOutcome::Finished;
     }
     // A profile OpenVPN GUI does not list would be neither started nor taken: say so instead.
-    const std::string folder(FolderPart(plan.profilePath));
+    const std::string folder = state.installRoot + "\\config";
     if (const auto unlisted =
             UnlistedProfileText(FindGuiFolders(platform.registry, platform.gui, platform.files), folder, profile)) {
         platform.messages.Show(MessageKind::Warning, *unlisted);

@@ -37,6 +37,8 @@ testing::FakeMachine OlderSetup(bool hardLinks)
     for (const char* name : {"ca.crt", "cliente4.key", "cliente4.ovpn", "server.key", "cliente4.ovpn.2024-05.bak",
                              "cliente4.key.2023-12.tmp", "ca.crt.12-0.bak"})
         machine.files[InConfig(name)] = std::string("old ") + name;
+    // The installer recorded the installation, so OpenVPN GUI lists its config folder.
+    machine.registry["HKLM\\SOFTWARE\\OpenVPN\\"] = "C:\\VPN";
     return machine;
 }
 
@@ -271,7 +273,7 @@ TEST(SaveLock, ASecondSaveWaitsThenStopsWithNothingChanged)
     Platform platform = machine.platform();
     EXPECT_EQ(SaveOutcome::Busy, Save(state, platform));
     EXPECT_EQ(before, machine.files);
-    EXPECT_TRUE(machine.registry.empty());
+    EXPECT_EQ(1u, machine.registry.size()) << "only the installer's key";
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
     EXPECT_EQ(FillIn(texts::kSaveBusy, {kConfig}), machine.shown[0].text);

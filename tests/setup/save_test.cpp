@@ -482,7 +482,7 @@ TEST_F(SaveFixture, AnExecutableAtADriveOrShareRootIsRefused)
         Platform p = platform();
         EXPECT_EQ(SaveOutcome::Stopped, Save(state, p));
         EXPECT_EQ(before, machine.files);
-        EXPECT_TRUE(machine.registry.empty());
+        EXPECT_EQ(1u, machine.registry.size()) << "only the installer's key";
         ASSERT_EQ(1u, machine.shown.size());
         EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
         EXPECT_EQ(texts::kNoInstallationRoot, machine.shown[0].text);
