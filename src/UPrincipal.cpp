@@ -14,6 +14,7 @@
 #include "setup/texts.h"
 #include "win32/bundle.h"
 #include "win32/dpi.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
 #include "win32/openvpn_gui.h"
@@ -457,7 +458,8 @@ void TForm1::SpeedButton2Click()
     win32::Win32Pause pause;
     win32::Win32MessageBoxes messages(window_, title_);
     NoLog log;  // the window keeps no log
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall};
     try {
         if (Save(state_, platform) == SaveOutcome::Finished)
             DestroyWindow(window_);  // the setup is done: the application ends

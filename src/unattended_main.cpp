@@ -9,6 +9,7 @@
 #include "win32/account.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
@@ -38,7 +39,8 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32Launcher launcher;
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall};
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     const int code = RunUnattended(options, platform, context);
     if (code == kExitUsage)
