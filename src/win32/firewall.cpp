@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "setup/fill_in.h"
 #include "setup/texts.h"
 
 #include "system_dlls.h"
@@ -33,7 +34,7 @@ SystemError ComError(HRESULT result)
     if (HRESULT_FACILITY(result) == FACILITY_WIN32)
         return {code, ErrorText(HRESULT_CODE(result))};
     std::string text = ErrorText(code);
-    if (text == texts::UnknownSystemError(code)) {
+    if (text == FillIn(texts::kUnknownSystemError, {std::to_string(code)})) {
         char number[32];
         std::snprintf(number, sizeof(number), "HRESULT 0x%08lX", static_cast<unsigned long>(code));
         text = number;
