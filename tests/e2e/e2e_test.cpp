@@ -222,7 +222,14 @@ protected:
         // waits for the last to go.
         if (quit_)
             EndDoubles(false);
-        DeleteFileW(log_.c_str());
+        // A double that is ending may still hold its log for its last line.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                DeleteFileW(log_.c_str());
+                return !Exists(log_);
+            },
+            15s))
+            << "the OpenVPN GUI double's log could not be removed";
         ASSERT_TRUE(InstallDefault(HostPath("PRUMO_GUI_DOUBLE"), "Made by Prumo's end-to-end tests; removed when they end.\r\n"))
             << GetLastError();
         if (quit_)
