@@ -1,6 +1,7 @@
 // In-memory stand-ins for the machine, recording what the setup logic does to it.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,9 +17,10 @@ namespace prumo::testing {
 // One place where a fault can be injected, named as the journal names the operation:
 // "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
 // by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
-// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; and for the Run key "registry writable" (it
-// cannot be opened for writing), "registry key" (it cannot be created) or "registry value"
-// (the value cannot be set).
+// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; for the firewall
+// "firewall open", "firewall find", "firewall remove", "firewall add"; and for the Run key
+// "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
+// created) or "registry value" (the value cannot be set).
 struct Fault {
     std::string operation;
     SystemError error;
@@ -35,7 +37,8 @@ class FakeMachine : public FileSystem,
                     public GuiSession,
                     public Pause,
                     public MessageBoxes,
-                    public Log {
+                    public Log,
+                    public Firewall {
 public:
     // What exists: every file, the tool's own side files and journal included.
     std::map<std::string, std::string> files;
@@ -79,7 +82,15 @@ public:
     // How the commands run to their end exit, in turn; once used up, each exits 0.
     std::deque<RunResult> runs;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this}; }
+    // The firewall's rules, in the order added. Like Windows Firewall, Add keeps a rule beside
+    // others of its name and Remove takes one away. `firewallCannotFind` makes every Find fail
+    // and `firewallKeepsNothing` makes Add keep nothing, as Wine's firewall does.
+    std::vector<FirewallRule> firewallRules;
+    std::optional<SystemError> firewallCannotFind;
+    bool firewallKeepsNothing = false;
+    bool firewallRemoveKeeps = false;  // Remove says done and leaves the rule
+
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this}; }
 
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -316,8 +327,21 @@ public:
         shown.push_back({kind, text});
     }
 
+    SystemError Open(std::unique_ptr<FirewallRules>& rules) override
+    {
+        if (SystemError error = Happen("firewall open"))
+            return error;
+        rules = std::make_unique<Rules>(*this);
+        return {};
+    }
+
 private:
-    static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+// "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
+// by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
+// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; for the firewall
+// "firewall open", "firewall find", "firewall remove", "firewall add"; and for the Run key
+// "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
+// created) or "registry value" (the value cannot be set).
 
     SystemError Happen(const std::string& operation)
     {
