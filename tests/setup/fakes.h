@@ -336,12 +336,48 @@ public:
     }
 
 private:
-// "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
-// by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
-// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; for the firewall
-// "firewall open", "firewall find", "firewall remove", "firewall add"; and for the Run key
-// "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
-// created) or "registry value" (the value cannot be set).
+    static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+    class Rules : public FirewallRules {
+    public:
+        explicit Rules(FakeMachine& machine) : machine_(machine) {}
+        SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
+        {
+            if (SystemError error = machine_.Happen("firewall find"))
+                return error;
+            if (machine_.firewallCannotFind)
+                return *machine_.firewallCannotFind;
+            found.reset();
+            for (const FirewallRule& rule : machine_.firewallRules) {
+                if (rule.name == name) {
+                    found = rule;
+                    break;
+                }
+            }
+            return {};
+        }
+        SystemError Remove(const std::string& name) override
+        {
+            if (SystemError error = machine_.Happen("firewall remove"))
+                return error;
+            auto& rules = machine_.firewallRules;
+            const auto first = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.name == name; });
+            if (first != rules.end() && !machine_.firewallRemoveKeeps)
+                rules.erase(first);
+            return {};
+        }
+        SystemError Add(const FirewallRule& rule) override
+        {
+            if (SystemError error = machine_.Happen("firewall add"))
+                return error;
+            if (!machine_.firewallKeepsNothing)
+                machine_.firewallRules.push_back(rule);
+            return {};
+        }
+
+    private:
+        FakeMachine& machine_;
+    };
 
     SystemError Happen(const std::string& operation)
     {
