@@ -9,6 +9,7 @@ add_executable(prumo_setup_tests
     tests/setup/palette_test.cpp
     tests/setup/paths_test.cpp
     tests/setup/profile_test.cpp
+    tests/setup/remove_test.cpp
     tests/setup/save_test.cpp
     tests/setup/server_port_test.cpp
     tests/setup/state_test.cpp

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include "setup/command_line.h"
+#include "setup/errors.h"
 #include "setup/fill_in.h"
+#include "setup/remove.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 #include "win32/account.h"
@@ -52,6 +54,41 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     return code;
 }
 
+// The config folder /remover would change; empty when it would change none.
+std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& platform)
+{
+    NoLog quiet;
+    Platform silent{platform.files, platform.bundle, platform.registry, platform.launcher, platform.gui,
+                    platform.pause, platform.messages, quiet};
+    try {
+        if (const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, silent))
+            return target->root + "\\config";
+    } catch (const SetupError&) {
+    }
+    return {};
+}
+
+int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
+{
+    win32::RunLog log(console);
+    win32::Win32FileSystem files;
+    win32::FolderBundle bundle({});  // the way back reads no credentials
+    win32::Win32Registry registry;
+    win32::Win32Launcher launcher;
+    win32::Win32GuiSession gui;
+    win32::Win32Pause pause;
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
+    if (options.log) {
+        // The log must not land among the files the removal takes away, nor be one of them.
+        const std::string config = RemovalConfigFolder(options, platform);
+        if (!config.empty() && win32::IsInsideFolder(win32::Widen(*options.log), win32::Widen(config)))
+            return Usage(console, FillIn(texts::kLogInConfig, {*options.log, config}));
+        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
+            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
+    }
+    return RunUnattendedRemoval(options, platform);
+}
+
 }  // namespace
 
 std::optional<int> RunFromCommandLine()
@@ -68,6 +105,7 @@ std::optional<int> RunFromCommandLine()
     case CommandLine::Mode::Help: console.Write(UsageText()); return kExitDone;
     case CommandLine::Mode::UsageError: return Usage(console, parsed.error);
     case CommandLine::Mode::Unattended: return RunSave(parsed.options, console);
+    case CommandLine::Mode::Remove: return RunRemoval(parsed.options, console);
     case CommandLine::Mode::Window: break;
     }
     return std::nullopt;

@@ -47,20 +47,36 @@ bool IsOwnProfile(std::string_view name)
     return false;
 }
 
+// The profile after "--connect", or nothing when the arguments are not that.
+std::optional<std::string_view> ConnectedProfile(std::string_view arguments)
+{
+    arguments = TrimBlanks(arguments);
+    constexpr std::string_view kConnect = "--connect";
+    if (!arguments.starts_with(kConnect))
+        return std::nullopt;
+    const std::string_view profile = arguments.substr(kConnect.size());
+    if (profile.empty() || (profile.front() != ' ' && profile.front() != '\t'))
+        return std::nullopt;
+    return TrimBlanks(profile);
+}
+
 // Nothing, or "--connect" and one of this tool's profiles.
 bool StartsNothingElse(std::string_view arguments)
 {
-    arguments = TrimBlanks(arguments);
-    if (arguments.empty())
+    if (TrimBlanks(arguments).empty())
         return true;
-    constexpr std::string_view kConnect = "--connect";
-    if (!arguments.starts_with(kConnect))
-        return false;
-    const std::string_view profile = arguments.substr(kConnect.size());
-    return !profile.empty() && (profile.front() == ' ' || profile.front() == '\t') && IsOwnProfile(TrimBlanks(profile));
+    const std::optional<std::string_view> profile = ConnectedProfile(arguments);
+    return profile && IsOwnProfile(*profile);
 }
 
 }  // namespace
+
+bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile)
+{
+    const std::optional<std::string_view> arguments = ArgumentsAfter(command, executable);
+    const std::optional<std::string_view> connected = arguments ? ConnectedProfile(*arguments) : std::nullopt;
+    return connected && SameIgnoringCase(*connected, profile);
+}
 
 std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view ownName, std::string_view executable)

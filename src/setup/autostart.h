@@ -33,4 +33,8 @@ std::string AutostartCommand(std::string_view executable, bool server, std::stri
 std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view ownName, std::string_view executable);
 
+// Whether the command starts that OpenVPN GUI with --connect and that profile, as this
+// tool's Run value does.
+bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile);
+
 }  // namespace prumo

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fill_in.h"
@@ -77,7 +78,7 @@ struct SwitchInfo {
     const char* badValue = nullptr;
 };
 
-constexpr std::array<SwitchInfo, 7> kSwitches{{
+constexpr std::array<SwitchInfo, 8> kSwitches{{
     {"papel", true, [](UnattendedOptions& o, const std::string& v) { return FindRole(v, o.role); },
      texts::kUsageUnknownRole},
     {"servidor", true, [](UnattendedOptions& o, const std::string& v) { o.servidor = v; return true; }},
@@ -86,11 +87,23 @@ constexpr std::array<SwitchInfo, 7> kSwitches{{
     {"credenciais", true, [](UnattendedOptions& o, const std::string& v) { o.credenciais = v; return true; }},
     {"todos", false, [](UnattendedOptions& o, const std::string&) { o.todos = true; return true; }},
     {"log", true, [](UnattendedOptions& o, const std::string& v) { o.log = v; return true; }},
+    {"remover", false, [](UnattendedOptions&, const std::string&) { return true; }},
 }};
 
 // The one switch every unattended run needs.
 constexpr std::size_t kRoleSwitch = 0;
 static_assert(kSwitches[kRoleSwitch].name == "papel");
+
+// The way back, and the switches it takes besides itself.
+constexpr std::size_t kRemoveSwitch = 7;
+static_assert(kSwitches[kRemoveSwitch].name == "remover");
+constexpr std::array<std::string_view, 3> kRemoveTakes{"openvpn", "todos", "log"};
+
+bool TakenByRemove(std::string_view name)
+{
+    return name == kSwitches[kRemoveSwitch].name ||
+           std::find(kRemoveTakes.begin(), kRemoveTakes.end(), name) != kRemoveTakes.end();
+}
 
 // The switch's name without "/", "-" or "--"; false for a bare argument.
 bool SwitchName(std::string_view argument, std::string_view& name)
@@ -177,6 +190,7 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
 
     UnattendedOptions options;
     std::array<bool, kSwitches.size()> seen{};
+    std::array<std::string, kSwitches.size()> typed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string_view name;
@@ -189,6 +203,7 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         if (given)
             return UsageError(texts::kUsageRepeatedSwitch, argument);
         given = true;
+        typed[static_cast<std::size_t>(info - kSwitches.data())] = argument;
 
         std::string value;
         if (info->takesValue) {
@@ -198,6 +213,16 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         }
         if (!info->store(options, value))
             return UsageError(info->badValue, value);
+    }
+    if (seen[kRemoveSwitch]) {
+        for (std::size_t i = 0; i < kSwitches.size(); ++i) {
+            if (seen[i] && !TakenByRemove(kSwitches[i].name))
+                return UsageError(texts::kUsageNotWithRemove, typed[i]);
+        }
+        CommandLine result;
+        result.mode = CommandLine::Mode::Remove;
+        result.options = std::move(options);
+        return result;
     }
     if (!seen[kRoleSwitch])
         return UsageError(texts::kUsageNoRole);

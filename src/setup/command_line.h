@@ -33,9 +33,15 @@ struct UnattendedOptions {
 };
 
 struct CommandLine {
-    enum class Mode { Window, Help, Unattended, UsageError };
+    enum class Mode {
+        Window,
+        Help,
+        Unattended,  // the save
+        Remove,      // the way back: what a save placed for the machine's role goes
+        UsageError,
+    };
     Mode mode = Mode::Window;
-    UnattendedOptions options;  // meaningful for Unattended
+    UnattendedOptions options;  // meaningful for Unattended and Remove (openvpn, todos, log)
     std::string error;          // for UsageError, one line naming the switch or value
 };
 

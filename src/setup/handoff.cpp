@@ -1,7 +1,5 @@
 #include "handoff.h"
 
-
-
 namespace prumo {
 namespace {
 
@@ -12,10 +10,10 @@ HandOffResult Launched(const SystemError& error)
     return {};
 }
 
-// Runs one command of a later instance; "not ready" is asked again for a while, as the
-// running instance may still be starting.
+}  // namespace
+
 // The budget counts the time the commands themselves took, not only the pauses between them.
-bool Command(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause)
+bool RunGuiCommand(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause)
 {
     const std::uint64_t start = pause.NowMs();
     for (;;) {
@@ -29,8 +27,6 @@ bool Command(const std::string& executable, const std::string& parameters, Launc
         pause.Sleep(kPollMs);
     }
 }
-
-}  // namespace
 
 HandOffResult HandOver(const std::string& executable, const std::string& profile, Launcher& launcher,
                        GuiSession& gui, Pause& pause)
@@ -60,8 +56,8 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
 
     // A running instance ignores a profile it has not scanned, and a connect of one it has
     // started: it rescans first, then reconnects, which starts the profile or restarts it.
-    if (!Command(executable, " --command rescan", launcher, pause) ||
-        !Command(executable, " --command reconnect " + profile, launcher, pause))
+    if (!RunGuiCommand(executable, " --command rescan", launcher, pause) ||
+        !RunGuiCommand(executable, " --command reconnect " + profile, launcher, pause))
         return {HandOffResult::Outcome::NotTaken, {}, true};
     return {HandOffResult::Outcome::Connected, {}, true};
 }

@@ -32,6 +32,11 @@ struct HandOffResult {
     bool runningInstance = false;  // the profile went to an instance already running
 };
 
+// Runs one command of a later instance (" --command ..."), waiting for its exit code; "not
+// ready" is asked again for a while, as the running instance may still be starting. True
+// when the running instance took it.
+bool RunGuiCommand(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause);
+
 // Gives `profile` ("cliente3.ovpn") to the OpenVPN GUI at `executable`. With no instance
 // running in this session it is started with " --connect <profile>". A running instance
 // is told to rescan its folders and to reconnect the profile (which starts it, or restarts

@@ -49,6 +49,12 @@ struct LockResult {
     bool operator==(LockStatus s) const { return status == s; }
 };
 
+// An entry directly in a folder.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+};
+
 enum class Protection {
     Inherited,               // the folder's normal permissions
     PrivateKey,              // SYSTEM and Administrators full control, the running account read, nothing inherited
@@ -83,6 +89,8 @@ public:
     virtual SystemError Remove(const std::string& path) = 0;
     // Reads a small file whole.
     virtual SystemError Read(const std::string& path, std::string& bytes) = 0;
+    // The entries directly in a folder, "." and ".." left out.
+    virtual SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Appends to a file, creating it, and flushes the bytes to the disk.
     virtual SystemError Append(const std::string& path, std::string_view bytes) = 0;
     // What the names of this process's own files carry: its process id.
@@ -135,6 +143,9 @@ public:
     // Sets a REG_SZ value under the key, creating the key if needed.
     virtual RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
                                       const std::string& data) = 0;
+    // Deletes a value; one that is not there is no failure. A key that cannot be opened for
+    // setting values is the CreateKey step, the deletion itself the SetValue step.
+    virtual RegistryFailure DeleteValue(Hive hive, const std::string& key, const std::string& name) = 0;
 };
 
 // How a program run to its end ended.

@@ -19,15 +19,6 @@
 namespace prumo {
 namespace {
 
-// The failure, then every file that could not be put back.
-std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
-{
-    std::string text = FillIn(texts::kNotPutBack, {failure});
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        text += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {paths[i]});
-    return text + texts::kNotPutBackEnd;
-}
-
 [[noreturn]] void ThrowCannotCreate(const std::string& path, const SystemError& error)
 {
     throw SetupError(FillIn(texts::kCannotCreateFile, {path, WithoutTrailingStops(error.text)}));
@@ -177,17 +168,6 @@ void Stage(const SetupState& state, FileSet& set, const Plan& plan)
         profile.Fail(error);
 }
 
-// What a save said it did with a set a killed save left.
-std::string InterruptedSetText(const Recovery& recovery)
-{
-    std::string files;
-    for (const std::string& target : recovery.targets)
-        files += (files.empty() ? "" : texts::kListNext) + target;
-    return FillIn(recovery.outcome == Recovery::Outcome::Finished ? texts::kInterruptedSetFinished
-                                                                   : texts::kInterruptedSetUndone,
-                  {files});
-}
-
 // Replaces every target, or, when one cannot be, puts back those already replaced and
 // reports the one that failed.
 void ReplaceAll(FileSet& set, const Plan& plan)
@@ -224,6 +204,24 @@ void WriteAutostart(const SetupState& state, bool server, Registry& registry, Lo
 }
 
 }  // namespace
+
+std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
+{
+    std::string text = FillIn(texts::kNotPutBack, {failure});
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        text += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {paths[i]});
+    return text + texts::kNotPutBackEnd;
+}
+
+std::string InterruptedSetText(const Recovery& recovery)
+{
+    std::string files;
+    for (const std::string& target : recovery.targets)
+        files += (files.empty() ? "" : texts::kListNext) + target;
+    return FillIn(recovery.outcome == Recovery::Outcome::Finished ? texts::kInterruptedSetFinished
+                                                                   : texts::kInterruptedSetUndone,
+                  {files});
+}
 
 bool HoldsPemBlock(std::string_view bytes)
 {

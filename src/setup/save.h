@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "file_set.h"
 #include "machine.h"
 #include "paths.h"
 #include "state.h"
@@ -40,6 +42,12 @@ SaveOutcome Save(SetupState& state, Platform& platform);
 
 // The warning shown when the running OpenVPN GUI did not take `profile` ("cliente3.ovpn").
 std::string ProfileNotTakenText(std::string_view profile);
+
+// The failure, then every file of a set that could not be put back.
+std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths);
+
+// The warning telling what was done with a set a killed process left.
+std::string InterruptedSetText(const Recovery& recovery);
 
 // True when some line of the bytes starts a PEM block ("-----BEGIN ").
 bool HoldsPemBlock(std::string_view bytes);

@@ -33,6 +33,36 @@ inline constexpr char kInterruptedSetFinished[] =
     "Uma gravação anterior foi interrompida depois de colocar todos os seus arquivos; ela foi concluída: {}.";
 inline constexpr char kListNext[] = ", ";
 
+// The way back (/remover): what goes, what stays and why, and how it ended.
+inline constexpr char kRemoved[] = "Configurações removidas com sucesso!";
+inline constexpr char kRemoveBusy[] = "Outra gravação do Prumo está em andamento na pasta {}. Depois de 30 segundos de "
+                                      "espera, nada foi removido: tente de novo quando ela terminar.";
+// {} the profile's name without ".ovpn".
+inline constexpr char kDisconnectNotConfirmed[] =
+    "Os arquivos e a inicialização automática foram removidos, mas o OpenVPN GUI em execução não confirmou que "
+    "desconectou o perfil {}. Se o túnel continuar ativo, desconecte-o pelo ícone do OpenVPN GUI na área de "
+    "notificação, ou encerre a sessão.";
+inline constexpr char kNoteRemoveFrom[] = "OpenVPN GUI: {}; instalação: {}";
+inline constexpr char kNoteNothingToRemove[] = "Nada a remover: nenhum perfil gravado pelo Prumo na pasta {}.";
+inline constexpr char kNoteNoConfigFolder[] = "Nada a remover: a pasta {} não existe.";
+inline constexpr char kNoteNoInstallation[] = "Nada a remover: nenhuma instalação do OpenVPN encontrada.";
+inline constexpr char kNoteNotOurs[] = "O perfil {} não é o que o Prumo grava: ele e os seus arquivos ficam.";
+inline constexpr char kNoteCaKept[] = "O arquivo {} fica: o perfil {} também o usa.";
+inline constexpr char kNoteDisconnected[] = "O OpenVPN GUI em execução desconectou o perfil {}.";
+inline constexpr char kNoteRemovedFile[] = "Arquivo removido: {}";
+// The hive, the key, the value's name; then the command it was given back.
+inline constexpr char kNoteRunValueRemoved[] = "Inicialização automática removida: {}\\{} \"{}\"";
+inline constexpr char kNoteRunValueRestored[] = "Inicialização automática devolvida: {}\\{} \"{}\" = {}";
+
+// What each exit code of /remover means, the code being the index.
+inline constexpr std::array<const char*, 5> kRemoveExitMeanings{
+    "concluído",
+    "erro de uso",
+    "dados inválidos, nada foi alterado",
+    "falha ao remover; tudo ficou como estava",
+    "arquivos e inicialização automática removidos, mas um passo seguinte não se completou",
+};
+
 // Why a folder cannot be made the installation root.
 inline constexpr char kPathTooLong[] = "The specified path is too long";
 inline constexpr char kPathFormat[] = "The path format is not supported";
@@ -164,6 +194,8 @@ inline constexpr char kNotPutBackEnd[] =
     ": the earlier version is kept beside it as a .bak file and goes back at the next save";
 inline constexpr char kFailedToCreateKey[] = "Failed to create key {}. {}";
 inline constexpr char kFailedToSetData[] = "Failed to set data for '{}'. {}";
+inline constexpr char kFailedToDeleteValue[] = "Failed to delete value '{}'. {}";
+inline constexpr char kCannotDeleteFile[] = "Cannot delete file \"{}\". {}";
 
 // Failures of the profile file, by the error code the runtime reports them with.
 inline constexpr char kIoFileNotFound[] = "The specified file was not found";
@@ -184,6 +216,7 @@ inline constexpr char kUsage[] =
     "  Prumo.exe /papel <Servidor|Cliente1…Cliente10> [/servidor <endereço>] [/porta <porta>]\n"
     "            [/openvpn <caminho do openvpn-gui.exe>] [/credenciais <pasta>] [/todos]\n"
     "            [/log <arquivo>]\n"
+    "  Prumo.exe /remover [/openvpn <caminho do openvpn-gui.exe>] [/todos] [/log <arquivo>]\n"
     "  Prumo.exe /?\n"
     "\n"
     "Sem argumentos, o Prumo abre a sua janela.\n"
@@ -198,6 +231,11 @@ inline constexpr char kUsage[] =
     "  /todos        inicia o OpenVPN GUI no logon de todas as contas (chave Run de HKLM), em\n"
     "                vez de só na conta atual; necessário ao executar como SYSTEM.\n"
     "  /log          um arquivo ao qual o registro da execução é acrescentado.\n"
+    "  /remover      desfaz o papel desta máquina: remove o perfil gravado pelo Prumo, os seus\n"
+    "                certificados e chaves, e a inicialização automática (HKCU e HKLM); arquivos\n"
+    "                que não são do Prumo ficam. Nada do Prumo encontrado: código 0. Com\n"
+    "                /remover, o código 3 diz que nada foi removido, e o 4 que tudo foi removido\n"
+    "                mas um passo seguinte não se completou.\n"
     "  /?            mostra esta ajuda.\n"
     "\n"
     "As opções podem começar com /, - ou -- e não distinguem maiúsculas de minúsculas;\n"
@@ -213,5 +251,7 @@ inline constexpr char kUsageMissingValue[] = "Falta o valor da opção \"{}\".";
 inline constexpr char kUsageRepeatedSwitch[] = "A opção \"{}\" foi informada mais de uma vez.";
 inline constexpr char kUsageUnknownRole[] = "Papel desconhecido: \"{}\". Use Servidor ou Cliente1 a Cliente10.";
 inline constexpr char kUsageNoRole[] = "Falta o papel: informe /papel.";
+inline constexpr char kUsageNotWithRemove[] =
+    "A opção \"{}\" não se aplica a /remover, que aceita só /openvpn, /todos e /log.";
 
 }  // namespace prumo::texts

@@ -314,6 +314,25 @@ SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
     }
 }
 
+SystemError Win32FileSystem::List(const std::string& folder, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(TemporaryPath(Widen(folder + "\\*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return LastError();
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back({Narrow(found.cFileName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES)
+        return Error(code);
+    return {};
+}
+
 SystemError Win32FileSystem::Append(const std::string& path, std::string_view bytes)
 {
     const UniqueHandle file = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), FILE_APPEND_DATA, 0, nullptr,

@@ -23,6 +23,7 @@ public:
     SystemError Move(const std::string& from, const std::string& to, bool replace) override;
     SystemError Remove(const std::string& path) override;
     SystemError Read(const std::string& path, std::string& bytes) override;
+    SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override;
     SystemError Append(const std::string& path, std::string_view bytes) override;
     std::string ProcessTag() override;
     // The lock is a mutex in the Global\ namespace, named after the folder: every session's

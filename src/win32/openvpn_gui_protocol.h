@@ -18,6 +18,7 @@ inline constexpr wchar_t kGuiWindowClass[] = L"OpenVPN-GUI";
 
 // The dwData of that WM_COPYDATA, a number above WM_APP; its text is the profile's name.
 inline constexpr std::uintptr_t kWmApp = 0x8000;  // WM_APP
+inline constexpr std::uintptr_t kGuiDisconnect = kWmApp + 10;
 inline constexpr std::uintptr_t kGuiReconnect = kWmApp + 12;
 inline constexpr std::uintptr_t kGuiConnect = kWmApp + 13;
 inline constexpr std::uintptr_t kGuiRescan = kWmApp + 21;  // no text

@@ -92,4 +92,18 @@ RegistryFailure Win32Registry::SetString(Hive hive, const std::string& key, cons
     return {};
 }
 
+RegistryFailure Win32Registry::DeleteValue(Hive hive, const std::string& key, const std::string& name)
+{
+    HKEY raw = nullptr;
+    if (const LSTATUS status =
+            RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw);
+        status != ERROR_SUCCESS)
+        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
+    const UniqueKey opened(raw);
+    if (const LSTATUS status = RegDeleteValueW(raw, Widen(name).c_str());
+        status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        return {RegistryFailure::Step::SetValue, Error(static_cast<DWORD>(status))};
+    return {};
+}
+
 }  // namespace prumo::win32

@@ -11,6 +11,7 @@ public:
     RegistryFailure CheckWritable(Hive hive, const std::string& key) override;
     RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
                               const std::string& data) override;
+    RegistryFailure DeleteValue(Hive hive, const std::string& key, const std::string& name) override;
 };
 
 }  // namespace prumo::win32

@@ -1456,6 +1456,71 @@ TEST_F(Unattended, WithWinesOwnFirewallTheServerSaveSaysWhatItCouldNotConfirm)
     EXPECT_EQ(L"\"" + kExecutable + L"\" --connect server.ovpn", RunValue().value_or(L""));
 }
 
+// The way back: what the save placed goes, what was there before stays, and the running
+// OpenVPN GUI ends the profile's tunnel first.
+TEST_F(Unattended, RemoverLeavesTheMachineAsItWasBeforeTheSave)
+{
+    ASSERT_TRUE(WriteWhole(kConfig + L"\\leia-me.txt", "o ca.crt da sede\r\n"));
+    const std::wstring plain = L"\"" + kExecutable + L"\"";
+    ASSERT_TRUE(WriteUserString(kRunKey, L"OpenVPN-GUI", plain));
+    const auto before = ConfigFiles();
+    ASSERT_NO_FATAL_FAILURE(StartRunningGui());
+    const auto bundle = Bundle::Complete();
+    const Run saved = Prumo(L"/papel Cliente3 /servidor 10.8.0.1", bundle->path());
+    ASSERT_EQ(0u, saved.exitCode) << saved.output;
+    ASSERT_TRUE(StartedWith("cliente3.ovpn"));
+    ASSERT_NE(plain, ReadUserString(kRunKey, L"OpenVPN-GUI").value_or(L""));
+
+    const std::size_t from = Events().size();
+    const Run removed = Prumo(L"/remover" + LogSwitch(), emptyBundle_.path());
+    EXPECT_EQ(0u, removed.exitCode) << removed.output;
+    EXPECT_TRUE(removed.windows.empty());
+    EXPECT_EQ(before, ConfigFiles());
+    EXPECT_FALSE(RunValue()) << prumo::win32::Narrow(RunValue().value_or(L""));
+    EXPECT_EQ(prumo::win32::Narrow(plain), prumo::win32::Narrow(ReadUserString(kRunKey, L"OpenVPN-GUI").value_or(L"")));
+    const std::vector<GuiEvent> events = Events();
+    const auto asked = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(), [](const GuiEvent& e) {
+        return e.kind == "copydata" && e.details == std::vector<std::string>{"disconnect", "cliente3"};
+    });
+    EXPECT_NE(events.end(), asked) << "the running GUI was not asked to disconnect cliente3";
+    EXPECT_TRUE(Has(events, from, "stopped", "cliente3.ovpn"));
+    for (const std::string& step : {std::string("O OpenVPN GUI em execução desconectou o perfil cliente3."),
+                                    "Arquivo removido: " + prumo::win32::Narrow(kConfig) + "\\cliente3.key",
+                                    std::string("Confirmação: Configurações removidas com sucesso!"),
+                                    std::string("Resultado: 0 (concluído)")})
+        EXPECT_NE(std::string::npos, Log().find(step)) << step << "\n" << Log();
+
+    // Again: nothing of ours is left, which is no failure.
+    DeleteFileW(log_.c_str());
+    const Run again = Prumo(L"/remover" + LogSwitch(), emptyBundle_.path());
+    EXPECT_EQ(0u, again.exitCode) << again.output;
+    EXPECT_NE(std::string::npos, Log().find("Nada a remover")) << Log();
+    EXPECT_EQ(before, ConfigFiles());
+}
+
+TEST_F(Unattended, RemoverMeetingAHeldKeyEndsWithThreeAndKeepsEveryFile)
+{
+    const auto bundle = Bundle::Complete();
+    const Run saved = Prumo(L"/papel Cliente3 /servidor 10.8.0.1", bundle->path());
+    ASSERT_EQ(0u, saved.exitCode) << saved.output;
+    const auto before = ConfigFiles();
+    const std::optional<std::wstring> value = RunValue();
+    ASSERT_TRUE(value);
+    // Held as an editor or a scanner holds it: read, without sharing it for deletion.
+    HANDLE held = CreateFileW((kConfig + L"\\cliente3.key").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const std::size_t from = Events().size();
+    const Run removed = Prumo(L"/remover" + LogSwitch(), emptyBundle_.path());
+    CloseHandle(held);
+    EXPECT_EQ(3u, removed.exitCode) << removed.output;
+    EXPECT_EQ(before, ConfigFiles());
+    EXPECT_EQ(value, RunValue());
+    EXPECT_FALSE(Has(Events(), from, "copydata", "disconnect")) << "the GUI was asked before the check";
+    EXPECT_NE(std::string::npos, Log().find("Cannot delete file")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Resultado: 3 (falha ao remover; tudo ficou como estava)")) << Log();
+}
+
 TEST_F(Unattended, HelpAndUsageErrorsPrintTheUsage)
 {
     const CommandCase cases[] = {

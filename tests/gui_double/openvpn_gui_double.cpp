@@ -26,12 +26,13 @@
 //   instance  <command line> <current folder>   first line of every process
 //   scan      <number of profiles known>         after the start-up scan and after each rescan
 //   ready                                        the hidden window exists
-//   copydata  connect|reconnect|rescan|unknown <text>   a WM_COPYDATA received
-//   ignored   <text>                             connect or reconnect of an unknown profile
+//   copydata  connect|reconnect|disconnect|rescan|unknown <text>   a WM_COPYDATA received
+//   ignored   <text>                             connect, reconnect or disconnect of an unknown profile
 //   ignored   <text> Unknown WM_COPYDATA message ignored   a WM_COPYDATA of unknown dwData
 //   started   <file name> <hex>                  a profile started: its name as on disk and
 //   restarted <file name> <hex>                  its bytes as read then, two lowercase digits
 //                                                a byte ("unreadable" when it could not be read)
+//   stopped   <file name>                        a started profile disconnected
 //   box       <text>                             a message box is shown
 //   exit      <code>                             last line of every process
 #include <windows.h>
@@ -58,6 +59,7 @@ using prumo::kGuiNoAnswer;
 using prumo::kGuiNotReady;
 using prumo::testing::kGuiDoubleQuitEvent;
 using prumo::win32::kGuiConnect;
+using prumo::win32::kGuiDisconnect;
 using prumo::win32::kGuiReconnect;
 using prumo::win32::kGuiRescan;
 using prumo::win32::kGuiSemaphore;
@@ -232,9 +234,11 @@ Request ParseCommandLine()
             request.commandText.clear();
             if (word == L"rescan") {
                 request.commandCode = kGuiRescan;
-            } else if (word == L"connect" || word == L"reconnect") {
+            } else if (word == L"connect" || word == L"reconnect" || word == L"disconnect") {
                 if (const std::optional<std::wstring> profile = argument(++i)) {
-                    request.commandCode = word == L"connect" ? kGuiConnect : kGuiReconnect;
+                    request.commandCode = word == L"connect"      ? kGuiConnect
+                                          : word == L"reconnect" ? kGuiReconnect
+                                                                 : kGuiDisconnect;
                     request.commandText = *profile;
                 }
             }
@@ -500,6 +504,13 @@ private:
             log_.Write(L"copydata", {L"reconnect", text});
             if (Profile* profile = Known(text))
                 Start(*profile);
+            return TRUE;
+        case kGuiDisconnect:
+            log_.Write(L"copydata", {L"disconnect", text});
+            if (Profile* profile = Known(text); profile && profile->started) {
+                log_.Write(L"stopped", {profile->name});
+                profile->started = false;
+            }
             return TRUE;
         case kGuiRescan:
             log_.Write(L"copydata", {L"rescan", text});

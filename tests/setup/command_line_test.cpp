@@ -86,6 +86,15 @@ UnattendedOptions EmptyValues()
 
 const UnattendedOptions kNone;
 
+UnattendedOptions RemoverSwitches()
+{
+    UnattendedOptions options;
+    options.openvpn = "D:\\VPN\\bin\\openvpn-gui.exe";
+    options.todos = true;
+    options.log = "r.log";
+    return options;
+}
+
 class ParseArgumentsTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseArgumentsTest, ReadsTheSwitches)
@@ -163,6 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Papel desconhecido: \"rbC1\". Use Servidor ou Cliente1 a Cliente10."},
         ParseCase{"NoRole", {"/servidor", "vpn.example.com", "/todos"}, Mode::UsageError, kNone,
                   "Falta o papel: informe /papel."},
+        ParseCase{"RemoverAlone", {"/remover"}, Mode::Remove, kNone, ""},
+        ParseCase{"RemoverTakesOpenvpnTodosAndLog",
+                  {"-REMOVER", "/todos", "/log", "r.log", "--openvpn", "D:\\VPN\\bin\\openvpn-gui.exe"}, Mode::Remove,
+                  RemoverSwitches(), ""},
+        ParseCase{"RemoverWithARole", {"/remover", "/papel", "Cliente3"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/papel\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
+        ParseCase{"RemoverAfterAPort", {"-Porta", "443", "/remover"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"-Porta\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
+        ParseCase{"RemoverTwice", {"/remover", "/REMOVER"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/REMOVER\" foi informada mais de uma vez."},
         ParseCase{"FirstErrorIsReported", {"/porto", "1", "/papel", "Nada"}, Mode::UsageError, kNone,
                   "Op\xC3\xA7\xC3\xA3o desconhecida: \"/porto\"."}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -17,10 +17,11 @@ namespace prumo::testing {
 // One place where a fault can be injected, named as the journal names the operation:
 // "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
 // by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
-// "append <path>", "read <path>", "lock <folder> (<wait> ms)", "launch"; for the firewall
-// "firewall open", "firewall find", "firewall remove", "firewall add"; and for the Run key
-// "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
-// created) or "registry value" (the value cannot be set).
+// "append <path>", "read <path>", "list <folder>", "lock <folder> (<wait> ms)", "launch"; for
+// the firewall "firewall open", "firewall find", "firewall remove", "firewall add"; and for the
+// Run key "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
+// created), "registry value" (the value cannot be set) or "registry delete" (the value cannot
+// be deleted).
 struct Fault {
     std::string operation;
     SystemError error;
@@ -196,6 +197,25 @@ public:
         return {};
     }
 
+    SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override
+    {
+        if (SystemError error = Happen("list " + folder))
+            return error;
+        if (!folders.count(folder))
+            return {3, "The system cannot find the path specified."};
+        const std::string prefix = folder + "\\";
+        entries.clear();
+        for (const std::string& path : folders) {
+            if (path.starts_with(prefix) && path.find('\\', prefix.size()) == std::string::npos)
+                entries.push_back({path.substr(prefix.size()), true});
+        }
+        for (const auto& [path, bytes] : files) {
+            if (path.starts_with(prefix) && path.find('\\', prefix.size()) == std::string::npos)
+                entries.push_back({path.substr(prefix.size()), false});
+        }
+        return {};
+    }
+
     SystemError Append(const std::string& path, std::string_view bytes) override
     {
         if (SystemError error = Happen("append " + path))
@@ -277,6 +297,15 @@ public:
                 return {step, fault->error};
         }
         registry[HiveName(hive) + "\\" + key + "\\" + name] = data;
+        return {};
+    }
+
+    RegistryFailure DeleteValue(Hive hive, const std::string& key, const std::string& name) override
+    {
+        journal.push_back("registry delete " + HiveName(hive) + "\\" + name);
+        if (fault && fault->operation == "registry delete" && --fault->occurrence == 0)
+            return {RegistryFailure::Step::SetValue, fault->error};
+        registry.erase(HiveName(hive) + "\\" + key + "\\" + name);
         return {};
     }
 

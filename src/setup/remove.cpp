@@ -1,0 +1,395 @@
+#include "remove.h"
+
+#include "autostart.h"
+#include "config_files.h"
+#include "errors.h"
+#include "file_set.h"
+#include "fill_in.h"
+#include "handoff.h"
+#include "installation.h"
+#include "paths.h"
+#include "profile.h"
+#include "save.h"
+#include "texts.h"
+#include "unattended.h"
+
+namespace prumo {
+namespace {
+
+constexpr std::string_view kProfileExtension = ".ovpn";
+constexpr std::string_view kCaFile = "ca.crt";
+
+// How deep under config other profiles are looked for; OpenVPN GUI finds them in subfolders too.
+constexpr int kProfileSearchDepth = 8;
+
+// The lines of a text, each ended by CR LF; nothing when the text does not end so.
+std::optional<std::vector<std::string_view>> CrLfLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
+Role RoleOf(const RoleOption& option)
+{
+    if (option.tag == 0)
+        return {true, {}, 0};
+    return {false, AsciiLower(option.caption), option.tag};
+}
+
+std::string WithoutExtension(std::string_view profile) { return std::string(profile.substr(0, profile.rfind('.'))); }
+
+// What the way back takes from this machine, found before anything changes.
+struct Plan {
+    std::vector<std::string> profiles;  // ours, by file name ("cliente3.ovpn")
+    std::vector<std::string> files;     // in the order they leave: each role's own, ca.crt, the profiles
+    std::vector<RunValueChange> values;
+};
+
+// The profiles (*.ovpn) in a folder and its subfolders, down to `depth` levels.
+void CollectProfiles(FileSystem& files, const std::string& folder, int depth, std::vector<std::string>& found)
+{
+    std::vector<FolderEntry> entries;
+    if (files.List(folder, entries))
+        return;
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.folder) {
+            if (depth > 0)
+                CollectProfiles(files, path, depth - 1, found);
+        } else if (AsciiLower(entry.name).ends_with(kProfileExtension)) {
+            found.push_back(path);
+        }
+    }
+}
+
+// Another profile than ours that names ca.crt, or may (it cannot be read): it keeps the file.
+std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& config, const Plan& plan)
+{
+    std::vector<std::string> profiles;
+    CollectProfiles(files, config, kProfileSearchDepth, profiles);
+    for (const std::string& path : profiles) {
+        bool ours = false;
+        for (const std::string& profile : plan.profiles)
+            ours = ours || AsciiLower(path) == AsciiLower(config + "\\" + profile);
+        if (ours)
+            continue;
+        std::string bytes;
+        if (files.Read(path, bytes) || AsciiLower(bytes).find(kCaFile) != std::string::npos)
+            return path;
+    }
+    return std::nullopt;
+}
+
+Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
+{
+    const std::string config = target.root + "\\config";
+    Plan plan;
+    std::vector<std::string> roleFiles;
+    for (const RoleOption& option : kRoleOptions) {
+        const Role role = RoleOf(option);
+        const std::string name = ProfileFileName(role.server, role.clientId);
+        const std::string path = ConfigFilePath(target.root, name);
+        if (!platform.files.FileExists(path))
+            continue;
+        std::string bytes;
+        if (const SystemError error = platform.files.Read(path, bytes))
+            throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
+        if (!IsSavedProfile(bytes, target.root, role)) {
+            platform.log.Note(FillIn(texts::kNoteNotOurs, {path}));
+            continue;
+        }
+        plan.profiles.push_back(name);
+        for (const CredentialFile& file : RoleCredentials(role.server, role.clientId, role.credentialIndex))
+            roleFiles.push_back(ConfigFilePath(target.root, file.fileName));
+    }
+    if (plan.profiles.empty())
+        return plan;
+
+    plan.files = roleFiles;
+    const std::string ca = ConfigFilePath(target.root, kCaFile);
+    if (const std::optional<std::string> user = OtherUserOfCa(platform.files, config, plan))
+        platform.log.Note(FillIn(texts::kNoteCaKept, {ca, *user}));
+    else
+        plan.files.push_back(ca);
+    for (const std::string& profile : plan.profiles)
+        plan.files.push_back(ConfigFilePath(target.root, profile));
+
+    for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+        for (RunValueChange& change :
+             UnhookRunValues(hive, platform.registry.ReadStrings(hive, kRunKey), target.executable, plan.profiles))
+            plan.values.push_back(std::move(change));
+    }
+    return plan;
+}
+
+std::string RegistryFailureText(const RegistryFailure& failure, const RunValueChange& change)
+{
+    const std::string reason = WithoutTrailingStops(failure.error.text);
+    if (!change.after)
+        return FillIn(texts::kFailedToDeleteValue, {change.name, reason});
+    if (failure.step == RegistryFailure::Step::CreateKey)
+        return FillIn(texts::kFailedToCreateKey, {kRunKey, reason});
+    return FillIn(texts::kFailedToSetData, {change.name, reason});
+}
+
+[[noreturn]] void ThrowCannotDelete(const std::string& path, const SystemError& error)
+{
+    throw SetupError(FillIn(texts::kCannotDeleteFile, {path, WithoutTrailingStops(error.text)}));
+}
+
+// Everything that would stop the change, looked at before anything changes.
+void Check(const Plan& plan, Platform& platform)
+{
+    for (const std::string& path : plan.files) {
+        if (const SystemError error = platform.files.CheckReplaceable(path))
+            ThrowCannotDelete(path, error);
+    }
+    for (const RunValueChange& change : plan.values) {
+        if (const RegistryFailure failure = platform.registry.CheckWritable(change.hive, kRunKey))
+            throw SetupError(RegistryFailureText(failure, change));
+    }
+}
+
+// A running OpenVPN GUI of this session ends the tunnels of the profiles before their files
+// go. True when there was none, or it confirmed each.
+bool Disconnect(const std::string& executable, const Plan& plan, Platform& platform)
+{
+    if (!platform.gui.InstanceRunning())
+        return true;
+    // An older one knows no commands, and answers an unknown one with a modal box.
+    const std::optional<FileVersion> version = platform.gui.VersionOf(executable);
+    if (version && *version < kFirstWithRescan)
+        return false;
+    bool all = true;
+    for (const std::string& profile : plan.profiles) {
+        const std::string name = WithoutExtension(profile);
+        if (RunGuiCommand(executable, " --command disconnect " + name, platform.launcher, platform.pause))
+            platform.log.Note(FillIn(texts::kNoteDisconnected, {name}));
+        else
+            all = false;
+    }
+    return all;
+}
+
+// Gives the first `count` changed values their earlier data back; the names of those that
+// could not be.
+std::vector<std::string> PutBackRunValues(const std::vector<RunValueChange>& changes, std::size_t count,
+                                          Registry& registry)
+{
+    std::vector<std::string> notPutBack;
+    while (count-- > 0) {
+        const RunValueChange& change = changes[count];
+        if (registry.SetString(change.hive, kRunKey, change.name, change.before))
+            notPutBack.push_back(change.name);
+    }
+    return notPutBack;
+}
+
+[[noreturn]] void ThrowAfterPuttingBack(const std::string& failure, const std::vector<RunValueChange>& changes,
+                                        std::size_t count, Registry& registry,
+                                        std::vector<std::string> notPutBack = {})
+{
+    for (std::string& name : PutBackRunValues(changes, count, registry))
+        notPutBack.push_back(std::move(name));
+    throw SetupError(notPutBack.empty() ? failure : NotPutBackText(failure, notPutBack));
+}
+
+void ChangeRunValues(const std::vector<RunValueChange>& changes, Registry& registry)
+{
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const RunValueChange& change = changes[i];
+        const RegistryFailure failure = change.after ? registry.SetString(change.hive, kRunKey, change.name, *change.after)
+                                                     : registry.DeleteValue(change.hive, kRunKey, change.name);
+        if (failure)
+            ThrowAfterPuttingBack(RegistryFailureText(failure, change), changes, i, registry);
+    }
+}
+
+void NoteRunValues(const std::vector<RunValueChange>& changes, Log& log)
+{
+    for (const RunValueChange& change : changes) {
+        if (change.after)
+            log.Note(FillIn(texts::kNoteRunValueRestored, {HiveName(change.hive), kRunKey, change.name, *change.after}));
+        else
+            log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(change.hive), kRunKey, change.name}));
+    }
+}
+
+// The files go as one set; when they cannot, they all stay and the Run values get their
+// data back.
+void RemoveFiles(const std::string& config, const Plan& plan, Platform& platform)
+{
+    FileSet set(platform.files, config);
+    for (const std::string& path : plan.files)
+        set.Remove(path);
+    if (const SystemError error = set.Begin())
+        ThrowAfterPuttingBack(FillIn(texts::kCannotCreateFile, {set.journalPath(), WithoutTrailingStops(error.text)}),
+                              plan.values, plan.values.size(), platform.registry);
+    if (const std::optional<FileSet::Failure> failure = set.Apply())
+        ThrowAfterPuttingBack(FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)}),
+                              plan.values, plan.values.size(), platform.registry, failure->notPutBack);
+    for (const SetEntry& entry : set.entries())
+        platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
+}
+
+}  // namespace
+
+bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
+{
+    const std::optional<std::vector<std::string_view>> lines = CrLfLines(bytes);
+    const std::vector<std::string> common = CommonBlock();
+    // The one line that varies: the server's port, or the client's address and port.
+    const std::size_t varying = common.size() + (role.server ? 0 : 1);
+    if (!lines || lines->size() <= varying)
+        return false;
+    const std::string_view line = (*lines)[varying];
+    const std::string_view keyword = role.server ? "port " : "remote ";
+    if (AsciiLower(line.substr(0, keyword.size())) != keyword)
+        return false;
+    const std::string_view rest = line.substr(keyword.size());
+    std::vector<std::string> block;
+    if (role.server) {
+        block = ServerBlock(root, rest);
+    } else {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos)
+            return false;
+        block = ClientBlock(root, role.clientId, rest.substr(0, space), rest.substr(space + 1));
+    }
+    return AsciiLower(ProfileBytes(common, block)) == AsciiLower(bytes);
+}
+
+std::vector<RunValueChange> UnhookRunValues(Hive hive, const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view executable, const std::vector<std::string>& profiles)
+{
+    std::vector<RunValueChange> changes;
+    for (const auto& [name, command] : values) {
+        bool connects = false;
+        for (const std::string& profile : profiles)
+            connects = connects || ConnectsProfile(command, executable, profile);
+        if (!connects)
+            continue;
+        if (AsciiLower(name) == AsciiLower(kRunValue))
+            changes.push_back({hive, name, command, std::nullopt});
+        else
+            changes.push_back({hive, name, command, "\"" + std::string(executable) + "\""});
+    }
+    return changes;
+}
+
+std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, Platform& platform)
+{
+    if (openvpn) {
+        RemovalTarget target{*openvpn, RootOfExecutable(*openvpn, platform.files)};
+        const std::string config = target.root + "\\config";
+        if (const SystemError error = platform.files.CheckFolder(config)) {
+            platform.log.Note(FillIn(texts::kNoteNoConfigFolder, {config}));
+            return std::nullopt;
+        }
+        return target;
+    }
+    for (const std::string& root : InstallationCandidates(platform.registry)) {
+        if (!platform.files.CheckFolder(root + "\\config"))
+            return RemovalTarget{ExecutableOf(root), root};
+    }
+    platform.log.Note(texts::kNoteNoInstallation);
+    return std::nullopt;
+}
+
+RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
+{
+    const std::string config = target.root + "\\config";
+    const FolderLockHolder lock(platform.files, config, kLockWaitMs,
+                                [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
+    if (lock.status() == LockStatus::Busy) {
+        platform.messages.Show(MessageKind::Warning, FillIn(texts::kRemoveBusy, {config}));
+        return RemovalOutcome::Busy;
+    }
+    if (lock.status() == LockStatus::Failed)
+        throw SetupError(WithoutTrailingStops(lock.error().text));
+
+    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
+    if (recovery.outcome != Recovery::Outcome::NothingFound)
+        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
+
+    const Plan plan = PlanRemoval(target, platform);
+    if (plan.profiles.empty()) {
+        platform.log.Note(FillIn(texts::kNoteNothingToRemove, {config}));
+        return RemovalOutcome::NothingFound;
+    }
+    Check(plan, platform);
+    const bool disconnected = Disconnect(target.executable, plan, platform);
+    ChangeRunValues(plan.values, platform.registry);
+    RemoveFiles(config, plan, platform);
+    NoteRunValues(plan.values, platform.log);
+
+    if (!disconnected) {
+        std::string names;
+        for (const std::string& profile : plan.profiles)
+            names += (names.empty() ? "" : texts::kListNext) + WithoutExtension(profile);
+        platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {names}));
+        return RemovalOutcome::Incomplete;
+    }
+    platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
+    return RemovalOutcome::Removed;
+}
+
+std::string RemovalResultNote(int exitCode)
+{
+    const std::string code = std::to_string(exitCode);
+    if (exitCode < 0 || static_cast<std::size_t>(exitCode) >= texts::kRemoveExitMeanings.size())
+        return FillIn(texts::kNoteResult, {code});
+    return FillIn(texts::kNoteResultMeaning, {code, texts::kRemoveExitMeanings[static_cast<std::size_t>(exitCode)]});
+}
+
+namespace {
+
+int RunRemoval(const UnattendedOptions& options, Platform& platform)
+{
+    try {
+        if (options.openvpn) {
+            if (AsciiLower(FileNamePart(*options.openvpn)) != kExecutableName) {
+                platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
+                return kExitInvalid;
+            }
+            // An executable at the root of a drive or share has no installation around it.
+            if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
+                platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+                return kExitInvalid;
+            }
+        }
+        const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, platform);
+        if (!target)
+            return kExitDone;
+        platform.log.Note(FillIn(texts::kNoteRemoveFrom, {target->executable, target->root}));
+        switch (RemoveRole(*target, platform)) {
+        case RemovalOutcome::NothingFound:
+        case RemovalOutcome::Removed: return kExitDone;
+        case RemovalOutcome::Incomplete: return kExitNotConnected;
+        case RemovalOutcome::Busy: return kExitFailed;
+        }
+    } catch (const std::exception& error) {
+        platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
+    } catch (...) {
+        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
+    }
+    return kExitFailed;
+}
+
+}  // namespace
+
+int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform)
+{
+    const int code = RunRemoval(options, platform);
+    platform.log.Note(RemovalResultNote(code));
+    return code;
+}
+
+}  // namespace prumo

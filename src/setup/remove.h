@@ -1,0 +1,69 @@
+// The way back from a save (/remover): what a save placed on this machine for its role goes,
+// the files all or none with the saves' journal, under the saves' lock. Only what the save
+// itself would have written counts as ours; everything else stays.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "command_line.h"
+#include "machine.h"
+#include "roles.h"
+
+namespace prumo {
+
+enum class RemovalOutcome {
+    NothingFound,  // nothing of ours was there; nothing changed
+    Removed,       // everything of ours is gone
+    Incomplete,    // the files and Run values are gone, but a later step did not complete;
+                   // the warning saying which was shown
+    Busy,          // another save kept the folder too long; nothing changed, the warning shown
+};
+
+// Whether the bytes are the profile a save writes for the role into the installation at
+// `root`, for some server address and port: the same lines, ignoring ASCII case (the paths
+// in it are Windows paths, and a root may be typed in another case).
+bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role);
+
+// One Run value the way back changes: deleted (no `after`), or given `after`.
+struct RunValueChange {
+    Hive hive = Hive::CurrentUser;
+    std::string name;
+    std::string before;
+    std::optional<std::string> after;
+
+    bool operator==(const RunValueChange&) const = default;
+};
+
+// The changes that leave no Run value of the hive connecting one of `profiles`
+// ("cliente3.ovpn") with the OpenVPN GUI at `executable`: our own value goes; any other
+// (the installer's "OpenVPN-GUI", to which the save gave our command) gets back the plain
+// command, the executable in quotes. Values that start anything else are left alone.
+std::vector<RunValueChange> UnhookRunValues(Hive hive, const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view executable, const std::vector<std::string>& profiles);
+
+// The installation whose role goes: the one `/openvpn` names, or else the first the
+// installer's record or the default place gives whose config folder exists. Nothing when
+// there is none. Throws SetupError for a path that gives no installation root.
+struct RemovalTarget {
+    std::string executable;
+    std::string root;
+};
+std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, Platform& platform);
+
+// Removes the role found in the target's config folder. A running OpenVPN GUI is asked first
+// to disconnect its profile; then the Run values change, then the files go as one set: a
+// failure of either puts back what changed and throws SetupError, with everything as it was.
+RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform);
+
+// The unattended /remover: finds the installation, removes its role, and ends with the exit
+// code (as the save's: 0, 2, 3 or 4), which the log's last line tells too.
+int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform);
+
+// The log's last line for /remover's exit code.
+std::string RemovalResultNote(int exitCode);
+
+}  // namespace prumo
