@@ -4,7 +4,7 @@ add_executable(prumo_e2e_tests tests/e2e/e2e_test.cpp)
 prumo_target(prumo_e2e_tests)
 target_link_libraries(prumo_e2e_tests PRIVATE prumo_test_driver gtest_main shell32)
 target_link_options(prumo_e2e_tests PRIVATE -static)
-add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin openvpn_gui_double)
+add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin openvpn_gui_double firewall_double)
 
 # A bundle folder whose item 9 is a pipe (a FIFO on the host), for the test that refuses it.
 set(PRUMO_FIFO_BUNDLE ${CMAKE_BINARY_DIR}/fifo-bundle)
@@ -14,14 +14,15 @@ set_tests_properties(e2e_fifo_bundle PROPERTIES FIXTURES_SETUP e2e_fifo_bundle T
 add_test(NAME e2e COMMAND prumo_e2e_tests)
 # The tests take C:\Program Files\OpenVPN and the Run value of the prefix for their run.
 set_tests_properties(e2e PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
-    FIXTURES_REQUIRED e2e_fifo_bundle
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
+    FIXTURES_REQUIRED "e2e_fifo_bundle;firewall_double"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
 
 # The window at 150 and 200 %: the layout tests, the DPI change and, at 150 %, a save and the
 # screenshots, each in a Wine prefix of its own set to that DPI (the others' stays at 96).
-# Setting a prefix's DPI restarts its Wine server, hence a step of its own before the tests.
+# Setting a prefix's DPI restarts its Wine server, hence a step of its own before the tests,
+# which also registers the firewall double there.
 foreach(dpi 144 192)
     set(prefix ${CMAKE_SOURCE_DIR}/build/wineprefix-dpi${dpi})
     set(filter "E2e.TheWindowIsLaidOutAtTheScreensDpiAndCentred:E2e.ADpiChangeLaysTheFormOutAnew")
@@ -29,7 +30,9 @@ foreach(dpi 144 192)
         string(APPEND filter ":E2e.ASaveWritesTheRoleFilesRegistersAndStartsOpenVpnGuiThenEnds"
                              ":E2e.ScreenshotsShowTheAddressFieldOnlyForAClient")
     endif()
-    add_test(NAME e2e_dpi${dpi}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix-dpi ${dpi})
+    add_test(NAME e2e_dpi${dpi}_prefix
+             COMMAND sh -c "\"$0\" ${dpi} && \"$1\" \"$2\"" ${CMAKE_SOURCE_DIR}/tools/wine-prefix-dpi
+                     ${CMAKE_SOURCE_DIR}/tools/wine-firewall-double $<TARGET_FILE:firewall_double>)
     set_tests_properties(e2e_dpi${dpi}_prefix PROPERTIES
         ENVIRONMENT "WINEPREFIX=${prefix}"
         FIXTURES_SETUP wineprefix_dpi${dpi}
@@ -37,7 +40,7 @@ foreach(dpi 144 192)
         TIMEOUT 300)
     add_test(NAME e2e_dpi${dpi} COMMAND prumo_e2e_tests --gtest_filter=${filter})
     set_tests_properties(e2e_dpi${dpi} PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
+        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
         FIXTURES_REQUIRED wineprefix_dpi${dpi}
         RESOURCE_LOCK prumo_default_installation
         TIMEOUT 300)

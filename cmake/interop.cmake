@@ -9,4 +9,6 @@ target_link_options(prumo_save PRIVATE ${PRUMO_WIN32_LINK} -municode)
 add_test(NAME openvpn_interop
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/interop/interop.sh
                  $<TARGET_FILE:prumo_save> $<TARGET_FILE:openvpn_gui_standin>)
-set_tests_properties(openvpn_interop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RESOURCE_LOCK prumo_default_installation)
+# The server's save opens its port through the firewall double registered in the prefix.
+set_tests_properties(openvpn_interop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RESOURCE_LOCK prumo_default_installation
+                                                FIXTURES_REQUIRED firewall_double)

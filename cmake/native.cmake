@@ -12,6 +12,7 @@ add_executable(prumo_setup_tests
     tests/setup/profile_test.cpp
     tests/setup/remove_test.cpp
     tests/setup/save_test.cpp
+    tests/setup/server_port_test.cpp
     tests/setup/state_test.cpp
     tests/setup/unattended_test.cpp
 )

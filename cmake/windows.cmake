@@ -7,6 +7,7 @@ add_library(prumo_win32 STATIC
     src/win32/desktop_shell.cpp
     src/win32/dpi.cpp
     src/win32/files.cpp
+    src/win32/firewall.cpp
     src/win32/launcher.cpp
     src/win32/message_boxes.cpp
     src/win32/openvpn_gui.cpp
@@ -41,17 +42,18 @@ prumo_target(openvpn_gui_standin)
 target_link_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_LINK} -municode)
 
 # The Win32 adapters, and the whole save through them.
-add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/real_save_test.cpp)
+add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/firewall_test.cpp tests/win32/real_save_test.cpp)
 prumo_target(prumo_win32_tests)
 target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver gtest_main)
 target_link_options(prumo_win32_tests PRIVATE -static)
-add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double)
+add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double firewall_double)
 add_test(NAME win32 COMMAND prumo_win32_tests)
 # The real saves write the prefix's Run value, which the end-to-end tests also own. The
 # programs these tests start are started by the tests themselves, in their environment: the
 # end-to-end tests show the way through the desktop's shell.
 set_tests_properties(win32 PROPERTIES
-    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1"
+    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>"
+    FIXTURES_REQUIRED firewall_double
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)
 
@@ -85,6 +87,22 @@ add_test(NAME gui_double COMMAND prumo_gui_double_tests)
 set_tests_properties(gui_double PROPERTIES ENVIRONMENT "PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>"
                                            RESOURCE_LOCK openvpn_gui_session
                                            TIMEOUT 300)
+
+# A double of Windows Firewall's COM classes (NetFwPolicy2, NetFwRule) that keeps its rules in
+# a file, registered in the test prefixes in place of Wine's own, which keeps nothing.
+add_library(firewall_double SHARED tests/firewall_double/firewall_double.cpp tests/firewall_double/firewall_double.def)
+set_target_properties(firewall_double PROPERTIES OUTPUT_NAME firewall-double PREFIX ""
+                                                 RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/firewall-double)
+prumo_target(firewall_double)
+target_link_libraries(firewall_double PRIVATE advapi32 oleaut32)
+target_link_options(firewall_double PRIVATE -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
+
+# Registers the double in the project's prefix, for every suite that saves as the server there.
+add_test(NAME firewall_double_prefix
+         COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-firewall-double $<TARGET_FILE:firewall_double>)
+set_tests_properties(firewall_double_prefix PROPERTIES FIXTURES_SETUP firewall_double
+                                                       RESOURCE_LOCK prumo_default_installation
+                                                       TIMEOUT 120)
 
 # Prumo.exe: one static executable with its manifest, icons, glyphs and version.
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)

@@ -14,6 +14,7 @@
 #include "setup/texts.h"
 #include "win32/bundle.h"
 #include "win32/dpi.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
 #include "win32/openvpn_gui.h"
@@ -457,12 +458,13 @@ void TForm1::SpeedButton2Click()
     win32::Win32Pause pause;
     win32::Win32MessageBoxes messages(window_, title_);
     NoLog log;  // the window keeps no log
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall};
     try {
         // Once the files and the log-on start are in, the application ends after its box,
         // whether or not OpenVPN GUI took the profile.
         const SaveOutcome outcome = Save(state_, platform);
-        if (outcome == SaveOutcome::Finished || outcome == SaveOutcome::NotConnected)
+        if (outcome == SaveOutcome::Finished || outcome == SaveOutcome::Incomplete)
             DestroyWindow(window_);
     } catch (const std::exception& error) {
         ShowError(error.what());

@@ -11,6 +11,7 @@
 #include "win32/account.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
@@ -36,7 +37,8 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32Launcher launcher;
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall};
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
         // The log must not land among the files the save writes, nor be one of them.
@@ -57,7 +59,7 @@ std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& plat
 {
     NoLog quiet;
     Platform silent{platform.files, platform.bundle, platform.registry, platform.launcher, platform.gui,
-                    platform.pause, platform.messages, quiet};
+                    platform.pause, platform.messages, quiet, platform.firewall};
     try {
         if (const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, silent))
             return target->root + "\\config";
@@ -75,7 +77,8 @@ int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32Launcher launcher;
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall};
     if (options.log) {
         // The log must not land among the files the removal takes away, nor be one of them.
         const std::string config = RemovalConfigFolder(options, platform);

@@ -1,5 +1,7 @@
 #include "remove.h"
 
+#include <algorithm>
+
 #include "autostart.h"
 #include "config_files.h"
 #include "errors.h"
@@ -10,6 +12,7 @@
 #include "paths.h"
 #include "profile.h"
 #include "save.h"
+#include "server_port.h"
 #include "texts.h"
 #include "unattended.h"
 
@@ -330,15 +333,26 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     RemoveFiles(config, plan, platform);
     NoteRunValues(plan.values, platform.log);
 
+    // A machine that no longer serves keeps no rule letting clients in.
+    std::optional<std::string> firewallWarning;
+    if (std::find(plan.profiles.begin(), plan.profiles.end(), ProfileFileName(true, {})) != plan.profiles.end())
+        firewallWarning = UpdateServerPortRule(false, {}, platform.firewall, platform.log);
+
+    RemovalOutcome outcome = RemovalOutcome::Removed;
     if (!disconnected) {
         std::string names;
         for (const std::string& profile : plan.profiles)
             names += (names.empty() ? "" : texts::kListNext) + WithoutExtension(profile);
         platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {names}));
-        return RemovalOutcome::Incomplete;
+        outcome = RemovalOutcome::Incomplete;
     }
-    platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
-    return RemovalOutcome::Removed;
+    if (firewallWarning) {
+        platform.messages.Show(MessageKind::Warning, *firewallWarning);
+        outcome = RemovalOutcome::Incomplete;
+    }
+    if (outcome == RemovalOutcome::Removed)
+        platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
+    return outcome;
 }
 
 std::string RemovalResultNote(int exitCode)
@@ -372,7 +386,7 @@ int RunRemoval(const UnattendedOptions& options, Platform& platform)
         switch (RemoveRole(*target, platform)) {
         case RemovalOutcome::NothingFound:
         case RemovalOutcome::Removed: return kExitDone;
-        case RemovalOutcome::Incomplete: return kExitNotConnected;
+        case RemovalOutcome::Incomplete: return kExitIncomplete;
         case RemovalOutcome::Busy: return kExitFailed;
         }
     } catch (const std::exception& error) {

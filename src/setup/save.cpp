@@ -13,6 +13,7 @@
 #include "paths.h"
 #include "profile.h"
 #include "profile_errors.h"
+#include "server_port.h"
 #include "texts.h"
 #include "validation.h"
 
@@ -292,37 +293,48 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (!WriteSetup(state, role->server, platform))
         return SaveOutcome::Busy;
 
+    // Later steps that do not complete leave the files and the log-on start as they are, and
+    // are told in place of the confirmation.
+    const std::optional<std::string> firewallWarning =
+        UpdateServerPortRule(role->server, state.port, platform.firewall, platform.log);
+    SaveOutcome outcome = firewallWarning ? SaveOutcome::Incomplete : SaveOutcome::Finished;
+
     const std::string profile = ProfileFileName(role->server, state.clientId);
     if (!state.startGui) {
         platform.log.Note(FillIn(texts::kNoteNoDesktop, {profile}));
-        platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
-        return SaveOutcome::Finished;
-    }
-    // A profile OpenVPN GUI does not list would be neither started nor taken: say so instead.
-    const std::string folder = state.installRoot + "\\config";
-    if (const auto unlisted =
-            UnlistedProfileText(FindGuiFolders(platform.registry, platform.gui, platform.files), folder, profile)) {
+    } else if (const auto unlisted = UnlistedProfileText(
+                   FindGuiFolders(platform.registry, platform.gui, platform.files),
+                   state.installRoot + "\\config", profile)) {
+        // A profile OpenVPN GUI does not list would be neither started nor taken: say so instead.
         platform.messages.Show(MessageKind::Warning, *unlisted);
-        return SaveOutcome::NotConnected;
-    }
-    const HandOffResult handOff =
-        HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);
-    if (const std::optional<std::string> reason = platform.launcher.StartedDirectlyBecause())
-        platform.log.Note(FillIn(texts::kNoteStartedDirectly, {WithoutTrailingStops(*reason)}));
-    switch (handOff.outcome) {
-    case HandOffResult::Outcome::Connected:
-        platform.log.Note(FillIn(handOff.runningInstance ? texts::kNoteRunningInstance : texts::kNoteStarted, {profile}));
-        break;
-    case HandOffResult::Outcome::NotTaken:
-        platform.messages.Show(MessageKind::Warning, ProfileNotTakenText(profile));
-        return SaveOutcome::NotConnected;
-    case HandOffResult::Outcome::LaunchFailed:
-        platform.messages.Show(MessageKind::Error, FillIn(texts::kCannotStartGui, {WithoutTrailingStops(handOff.reason)}));
-        return SaveOutcome::NotConnected;
+        outcome = SaveOutcome::Incomplete;
+    } else {
+        const HandOffResult handOff =
+            HandOver(state.executablePath, profile, platform.launcher, platform.gui, platform.pause);
+        if (const std::optional<std::string> reason = platform.launcher.StartedDirectlyBecause())
+            platform.log.Note(FillIn(texts::kNoteStartedDirectly, {WithoutTrailingStops(*reason)}));
+        switch (handOff.outcome) {
+        case HandOffResult::Outcome::Connected:
+            platform.log.Note(
+                FillIn(handOff.runningInstance ? texts::kNoteRunningInstance : texts::kNoteStarted, {profile}));
+            break;
+        case HandOffResult::Outcome::NotTaken:
+            platform.messages.Show(MessageKind::Warning, ProfileNotTakenText(profile));
+            outcome = SaveOutcome::Incomplete;
+            break;
+        case HandOffResult::Outcome::LaunchFailed:
+            platform.messages.Show(MessageKind::Error,
+                                  FillIn(texts::kCannotStartGui, {WithoutTrailingStops(handOff.reason)}));
+            outcome = SaveOutcome::Incomplete;
+            break;
+        }
     }
 
-    platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
-    return SaveOutcome::Finished;
+    if (firewallWarning)
+        platform.messages.Show(MessageKind::Warning, *firewallWarning);
+    if (outcome == SaveOutcome::Finished)
+        platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
+    return outcome;
 }
 
 }  // namespace prumo

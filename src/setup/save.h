@@ -1,4 +1,5 @@
-// The save: validation, credential files and profile, autostart value, launch.
+// The save: validation, credential files and profile, autostart value, the server's port in
+// the firewall, launch.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,8 @@ namespace prumo {
 enum class SaveOutcome {
     Stopped,       // a warning was shown; nothing was touched
     Finished,      // everything is in place and confirmed: the application ends
-    NotConnected,  // files and autostart are in place, but OpenVPN GUI did not start or did
-                   // not take the profile; the message saying so was shown
+    Incomplete,    // files and autostart are in place, but a later step (the firewall rule,
+                   // OpenVPN GUI) did not complete; the message saying which was shown
     Busy,          // another save kept the installation's folder too long; nothing was
                    // touched, and the warning saying so was shown
 };
@@ -34,7 +35,9 @@ inline constexpr std::size_t kMaxItemBytes = 1024 * 1024;
 // checked before the first file changes; every file is then written beside its target and
 // the set replaced all or none, even across a kill (see FileSet).
 // A failure throws SetupError with the text to show: before the files are replaced, every
-// file is as it was; after (the Run value, the launch), the files stay new.
+// file is as it was; after (the Run value), the files stay new. The firewall rule and the
+// launch come after the Run value and throw nothing: what they could not do is told instead
+// of the confirmation.
 SaveOutcome Save(SetupState& state, Platform& platform);
 
 // The warning shown when the running OpenVPN GUI did not take `profile` ("cliente3.ovpn").

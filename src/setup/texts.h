@@ -92,6 +92,46 @@ inline constexpr char kGuiFoldersTwo[] = "{} e em {}";
 inline constexpr char kCannotStartGui[] =
     "Não foi possível iniciar o OpenVPN GUI ({}). O perfil e a inicialização automática já foram gravados.";
 
+// The inbound rule of Windows Firewall that lets the clients reach the server's port, and the
+// commands that make it ({} its name, then the port) or remove it ({} its name) by hand.
+inline constexpr char kFirewallRuleName[] = "Prumo - Servidor OpenVPN";
+inline constexpr char kFirewallRuleDescription[] =
+    "Permite que os clientes da rede OpenVPN configurada pelo Prumo se conectem a este servidor "
+    "(TCP, na porta do perfil server.ovpn).";
+inline constexpr char kFirewallRuleGrouping[] = "Prumo";
+inline constexpr char kFirewallAddCommand[] =
+    "netsh advfirewall firewall add rule name=\"{}\" dir=in action=allow protocol=TCP localport={} profile=any "
+    "enable=yes";
+inline constexpr char kFirewallDeleteCommand[] = "netsh advfirewall firewall delete rule name=\"{}\"";
+// What went wrong with the rule ({} the system's text).
+inline constexpr char kFirewallCannotOpen[] = "não foi possível abrir as regras do firewall ({})";
+inline constexpr char kFirewallCannotRemove[] = "a regra anterior não pôde ser removida ({})";
+inline constexpr char kFirewallCannotAdd[] = "a regra não pôde ser criada ({})";
+inline constexpr char kFirewallCannotList[] = "o firewall não informa que regras tem ({})";
+inline constexpr char kFirewallRulesStay[] = "as regras anteriores continuam lá depois de removidas";
+inline constexpr char kFirewallKeptNothing[] = "o firewall aceitou a regra, mas ela não está entre as regras dele";
+inline constexpr char kFirewallRuleDiffers[] = "a regra guardada pelo firewall não libera essa porta";
+// Shown in place of the confirmation. On the server ({} the port, what went wrong, the command
+// that opens it): the port could not be opened, or could not be confirmed open.
+inline constexpr char kServerPortNotOpened[] =
+    "A porta TCP {} do servidor não pôde ser liberada no Firewall do Windows: {}.\n\n"
+    "O perfil e a inicialização automática foram gravados, mas os clientes só conseguirão se conectar com a porta "
+    "liberada. Para liberá-la, execute num prompt de comando aberto como administrador:\n\n{}";
+inline constexpr char kServerPortUnconfirmed[] =
+    "Não foi possível confirmar que a porta TCP {} do servidor está liberada no Firewall do Windows: {}.\n\n"
+    "O perfil e a inicialização automática foram gravados, mas os clientes só conseguirão se conectar com a porta "
+    "liberada. Para liberá-la, execute num prompt de comando aberto como administrador:\n\n{}";
+// On a client ({} the rule's name, what went wrong, the command that removes it).
+inline constexpr char kServerRuleNotRemoved[] =
+    "Nesta máquina, que não é mais o servidor, a regra \"{}\" do Firewall do Windows não pôde ser removida: {}.\n\n"
+    "O perfil e a inicialização automática foram gravados. Para remover a regra, execute num prompt de comando "
+    "aberto como administrador:\n\n{}";
+inline constexpr char kServerRuleUnconfirmed[] =
+    "Não foi possível confirmar que a regra \"{}\" do Firewall do Windows, que libera a porta do servidor, foi "
+    "removida: {}.\n\n"
+    "O perfil e a inicialização automática foram gravados. Para remover a regra, execute num prompt de comando "
+    "aberto como administrador:\n\n{}";
+
 // The unattended run's log, a line a step.
 inline constexpr char kNoteValidated[] = "Dados validados; OpenVPN GUI: {}; instalação: {}";
 inline constexpr char kNoteWritten[] = "Arquivo gravado: {}";
@@ -105,6 +145,12 @@ inline constexpr char kNoteStartedDirectly[] =
 inline constexpr char kNoteRunningInstance[] = "O OpenVPN GUI em execução recebeu o perfil {}.";
 inline constexpr char kNoteNoDesktop[] =
     "Sessão sem área de trabalho (serviço): o OpenVPN GUI não foi iniciado; o perfil {} conectará no próximo logon.";
+// The firewall rule ({} its name, then the port).
+inline constexpr char kNoteFirewallRuleAdded[] = "Firewall do Windows: regra \"{}\" criada (entrada, TCP {}, todos os perfis)";
+inline constexpr char kNoteFirewallRuleReplaced[] =
+    "Firewall do Windows: regra \"{}\" substituída (entrada, TCP {}, todos os perfis)";
+inline constexpr char kNoteFirewallRuleRemoved[] =
+    "Firewall do Windows: regra \"{}\" removida (esta máquina não é o servidor)";
 inline constexpr char kNoteResult[] = "Resultado: {}";
 inline constexpr char kNoteResultMeaning[] = "Resultado: {} ({})";
 
@@ -114,7 +160,8 @@ inline constexpr std::array<const char*, 5> kExitMeanings{
     "erro de uso",
     "dados inválidos, nada foi alterado",
     "falha ao gravar",
-    "arquivos e inicialização automática gravados, mas o OpenVPN GUI não iniciou ou não aceitou o perfil",
+    "arquivos e inicialização automática gravados, mas uma etapa seguinte (firewall, OpenVPN GUI) não foi concluída; "
+    "o registro diz qual",
 };
 
 inline constexpr char kCannotOpenLog[] = "Não foi possível abrir o arquivo de registro \"{}\": {}";

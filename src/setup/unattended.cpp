@@ -10,7 +10,7 @@
 namespace prumo {
 namespace {
 
-static_assert(texts::kExitMeanings.size() == kExitNotConnected + 1, "every exit code has its meaning");
+static_assert(texts::kExitMeanings.size() == kExitIncomplete + 1, "every exit code has its meaning");
 
 // Characters, not bytes, of UTF-8 text.
 std::size_t Columns(std::string_view text)
@@ -79,7 +79,7 @@ int ExitCodeOf(SaveOutcome outcome)
     switch (outcome) {
     case SaveOutcome::Finished: return kExitDone;
     case SaveOutcome::Stopped: return kExitInvalid;
-    case SaveOutcome::NotConnected: return kExitNotConnected;
+    case SaveOutcome::Incomplete: return kExitIncomplete;
     case SaveOutcome::Busy: return kExitFailed;
     }
     return kExitFailed;

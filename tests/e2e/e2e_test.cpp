@@ -19,9 +19,15 @@
 
 #include "../gui_double/gui_double.h"
 #include "driver.h"
+#include "firewall_rules_file.h"
 #include "layout_scale.h"
 #include "palette.h"
 #include "scratch.h"
+#include "setup/errors.h"
+#include "setup/fill_in.h"
+#include "setup/server_port.h"
+#include "setup/unattended.h"
+#include "setup/texts.h"
 #include "test_value.h"
 #include "win32/text.h"
 
@@ -105,10 +111,11 @@ public:
             return;
         // An OpenVPN GUI double still running keeps its program file: all end first, and the
         // installation goes whole, so that no unmarked remains pass for a real one next time.
-        if (HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent)) {
+        // The event stays open, signalled, meanwhile: a double a last save started is still
+        // starting under Wine, and would otherwise make a new, unsignalled one.
+        HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, kGuiDoubleQuitEvent);
+        if (quit)
             SetEvent(quit);
-            CloseHandle(quit);
-        }
         EXPECT_TRUE(WaitUntil(
             [] {
                 ScratchFolder::Remove(kRoot);
@@ -116,6 +123,8 @@ public:
             },
             15s))
             << "the tests' installation could not be removed";
+        if (quit)
+            CloseHandle(quit);
         if (Exists(kSavedRoot)) {
             EXPECT_TRUE(MoveFileW(kSavedRoot.c_str(), kRoot.c_str())) << GetLastError();
         }
@@ -216,7 +225,14 @@ protected:
         // waits for the last to go.
         if (quit_)
             EndDoubles(false);
-        DeleteFileW(log_.c_str());
+        // A double that is ending may still hold its log for its last line.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                DeleteFileW(log_.c_str());
+                return !Exists(log_);
+            },
+            15s))
+            << "the OpenVPN GUI double's log could not be removed";
         ASSERT_TRUE(InstallDefault(HostPath("PRUMO_GUI_DOUBLE"), "Made by Prumo's end-to-end tests; removed when they end.\r\n"))
             << GetLastError();
         if (quit_)
@@ -239,7 +255,8 @@ protected:
     // What Prumo runs with: the bundle, a quiet stand-in, and what a test adds.
     std::vector<EnvironmentChange> Environment(const std::wstring& bundle) const
     {
-        std::vector<EnvironmentChange> environment{{L"PRUMO_CREDENCIAIS", bundle}, {L"PRUMO_STANDIN_QUIET", L"1"}};
+        std::vector<EnvironmentChange> environment{
+            {L"PRUMO_CREDENCIAIS", bundle}, {L"PRUMO_STANDIN_QUIET", L"1"}, {L"PRUMO_FIREWALL_RULES", firewallRules_}};
         environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
         return environment;
     }
@@ -405,6 +422,7 @@ protected:
     // The double's default log, beside it: one the desktop's shell starts, with the shell's
     // environment rather than Prumo's, writes there too.
     std::wstring log_ = kRoot + L"\\bin\\gui-double.log";
+    std::wstring firewallRules_ = work_ / L"firewall-rules.txt";  // kept by the firewall double
     std::vector<EnvironmentChange> extraEnvironment_ = DoubleEnvironment(L"300");
     HANDLE quit_ = nullptr;
     // The installer's key records the tests' installation and no folder of OpenVPN GUI's is
@@ -871,6 +889,66 @@ TEST_F(E2e, ATypedPathChoosesTheInstallation)
     EXPECT_NE(std::string::npos, ReadWhole(root + L"\\config\\server.ovpn").find("C:\\\\OV2\\\\config\\\\ca.crt"));
     EXPECT_FALSE(Exists(L"C:\\config\\server.ovpn"));
     ScratchFolder::Remove(root);
+}
+
+// The server's port is let in through the firewall (the tests' double of its classes, which
+// keeps its rules in a file): one rule, for the port of the last server save; a client save
+// takes it away.
+TEST_F(E2e, AServerSaveOpensItsPortOnceAndAClientSaveClosesIt)
+{
+    const auto bundle = Bundle::Complete();
+    const auto kept = [](const std::string& port) {
+        return prumo::testing::ServerRuleKept(texts::kFirewallRuleName, texts::kFirewallRuleDescription,
+                                              texts::kFirewallRuleGrouping, port);
+    };
+    struct Step {
+        const char* what;
+        const char* option;
+        std::wstring port;
+        std::vector<prumo::testing::KeptRule> rules;
+    } steps[] = {
+        {"server at 8899", "rbServidor", L"8899", {kept("8899")}},
+        {"server at 1194", "rbServidor", L"1194", {kept("1194")}},
+        {"client 2", "rbC2", L"1194", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+        app().Click(step.option);
+        app().SetText("edIP", L"10.8.0.1");
+        app().SetText("edPorta", step.port);
+        const MessageBoxView box = SaveAndReadBox();
+        EXPECT_EQ(prumo::win32::Narrow(kSaved), prumo::win32::Narrow(box.text));
+        EXPECT_EQ(step.rules, prumo::testing::KeptRules(firewallRules_));
+        ASSERT_TRUE(app().CloseMessageBox(box));
+        ExpectClosedCleanly();
+        EndDoubles();
+    }
+}
+
+// A firewall that refuses the rule: the user is told, with the command that opens the port by
+// hand, in place of the confirmation; the files, the log-on start and OpenVPN GUI are as after
+// a save that completed, and the window stays for another try.
+TEST_F(E2e, AFirewallThatRefusesTheRuleIsToldAndTheSetupStays)
+{
+    extraEnvironment_.push_back({L"PRUMO_FIREWALL_FAIL", L"add"});
+    const auto bundle = Bundle::Complete();
+    ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
+    app().Click("rbServidor");
+    const MessageBoxView box = SaveAndReadBox();
+    EXPECT_EQ(prumo::win32::Narrow(kAttention), prumo::win32::Narrow(box.caption));
+    EXPECT_EQ(ServerPortWarning(
+                  "8899", false,
+                  FillIn(texts::kFirewallCannotAdd, {WithoutTrailingStops(prumo::win32::ErrorText(ERROR_ACCESS_DENIED))})),
+              prumo::win32::Narrow(box.text));
+    EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
+    ExpectSavedAs(kServer);  // files, Run value, OpenVPN GUI started with the profile
+    EXPECT_TRUE(prumo::testing::KeptRules(firewallRules_).empty());
+    ASSERT_TRUE(app().CloseMessageBox(box));
+    EXPECT_TRUE(app().Responding());
+    EXPECT_FALSE(app().WaitForExit(0ms)) << "a save that did not complete ended the program";
+    app().Close();
+    ExpectClosedCleanly();
 }
 
 // A close asked for while the save runs waits for it: the success box is still shown, and
@@ -1476,6 +1554,25 @@ TEST_F(KilledSave, ASecondSaveAtOnceWaitsItsTurn)
                                           L"cliente3.ovpn.2024-05.bak", L"cliente3.key.2023-12.tmp"};
     EXPECT_EQ(expected, ConfigNames());
     EXPECT_EQ(ItemBytes(9), ReadWhole(kConfig + L"\\cliente3.crt"));
+}
+
+// Wine's own firewall classes take every call, keep nothing and list nothing: the save does
+// not crash, ends with exit 4 and says what it could not confirm.
+TEST_F(Unattended, WithWinesOwnFirewallTheServerSaveSaysWhatItCouldNotConfirm)
+{
+    const prumo::testing::WinesOwnFirewall winesOwn;
+    ASSERT_TRUE(winesOwn.Undone()) << "PRUMO_FIREWALL_DOUBLE names the double, registered in this prefix";
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel Servidor /porta 1194" + LogSwitch(), bundle->path());
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    const std::string log = Log();
+    for (const std::string& said :
+         {std::string("Atenção: Não foi possível confirmar que a porta TCP 1194 do servidor está liberada no Firewall "
+                      "do Windows: o firewall não informa que regras tem ("),
+          FirewallAddCommand("1194"), ResultNote(kExitIncomplete)})
+        EXPECT_NE(std::string::npos, log.find(said)) << said << "\n" << log;
+    EXPECT_EQ(ItemBytes(4), ReadWhole(kConfig + L"\\server.key"));
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect server.ovpn", RunValue().value_or(L""));
 }
 
 // The way back: what the save placed goes, what was there before stays, and the running

@@ -11,6 +11,7 @@
 #include "setup/save.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
@@ -61,7 +62,8 @@ int wmain(int argc, wchar_t** argv)
     win32::Win32Pause pause;
     Console console;
     NoLog log;
-    Platform platform{files, bundle, registry, launcher, gui, pause, console, log};
+    win32::Win32Firewall firewall;
+    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

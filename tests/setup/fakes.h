@@ -1,6 +1,7 @@
 // In-memory stand-ins for the machine, recording what the setup logic does to it.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,9 +17,11 @@ namespace prumo::testing {
 // One place where a fault can be injected, named as the journal names the operation:
 // "check <path>", "create <target>", "write <target>", "finish <target>" (a new file, named
 // by the target it is for), "link <existing>", "move <from> -> <to>", "remove <path>",
-// "append <path>", "read <path>", "list <folder>", "lock <folder> (<wait> ms)", "launch"; and for the Run key
-// "registry writable" (it cannot be opened for writing), "registry key" (it cannot be created),
-// "registry value" (the value cannot be set) or "registry delete" (the value cannot be deleted).
+// "append <path>", "read <path>", "list <folder>", "lock <folder> (<wait> ms)", "launch"; for
+// the firewall "firewall open", "firewall find", "firewall remove", "firewall add"; and for the
+// Run key "registry writable" (it cannot be opened for writing), "registry key" (it cannot be
+// created), "registry value" (the value cannot be set) or "registry delete" (the value cannot
+// be deleted).
 struct Fault {
     std::string operation;
     SystemError error;
@@ -35,7 +38,8 @@ class FakeMachine : public FileSystem,
                     public GuiSession,
                     public Pause,
                     public MessageBoxes,
-                    public Log {
+                    public Log,
+                    public Firewall {
 public:
     // What exists: every file, the tool's own side files and journal included.
     std::map<std::string, std::string> files;
@@ -79,7 +83,15 @@ public:
     // How the commands run to their end exit, in turn; once used up, each exits 0.
     std::deque<RunResult> runs;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this}; }
+    // The firewall's rules, in the order added. Like Windows Firewall, Add keeps a rule beside
+    // others of its name and Remove takes one away. `firewallCannotFind` makes every Find fail
+    // and `firewallKeepsNothing` makes Add keep nothing, as Wine's firewall does.
+    std::vector<FirewallRule> firewallRules;
+    std::optional<SystemError> firewallCannotFind;
+    bool firewallKeepsNothing = false;
+    bool firewallRemoveKeeps = false;  // Remove says done and leaves the rule
+
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this}; }
 
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -362,8 +374,57 @@ public:
         shown.push_back({kind, text});
     }
 
+    SystemError Open(std::unique_ptr<FirewallRules>& rules) override
+    {
+        if (SystemError error = Happen("firewall open"))
+            return error;
+        rules = std::make_unique<Rules>(*this);
+        return {};
+    }
+
 private:
     static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+    class Rules : public FirewallRules {
+    public:
+        explicit Rules(FakeMachine& machine) : machine_(machine) {}
+        SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
+        {
+            if (SystemError error = machine_.Happen("firewall find"))
+                return error;
+            if (machine_.firewallCannotFind)
+                return *machine_.firewallCannotFind;
+            found.reset();
+            for (const FirewallRule& rule : machine_.firewallRules) {
+                if (rule.name == name) {
+                    found = rule;
+                    break;
+                }
+            }
+            return {};
+        }
+        SystemError Remove(const std::string& name) override
+        {
+            if (SystemError error = machine_.Happen("firewall remove"))
+                return error;
+            auto& rules = machine_.firewallRules;
+            const auto first = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.name == name; });
+            if (first != rules.end() && !machine_.firewallRemoveKeeps)
+                rules.erase(first);
+            return {};
+        }
+        SystemError Add(const FirewallRule& rule) override
+        {
+            if (SystemError error = machine_.Happen("firewall add"))
+                return error;
+            if (!machine_.firewallKeepsNothing)
+                machine_.firewallRules.push_back(rule);
+            return {};
+        }
+
+    private:
+        FakeMachine& machine_;
+    };
 
     SystemError Happen(const std::string& operation)
     {

@@ -115,7 +115,7 @@ TEST(UnlistedProfile, IsToldNotClaimedWithTheFilesAndTheRunValueKept)
         options.role = 3;
         options.servidor = "vpn.example.org";
         Platform platform = machine.platform();
-        EXPECT_EQ(kExitNotConnected, RunUnattended(options, platform, {}));
+        EXPECT_EQ(kExitIncomplete, RunUnattended(options, platform, {}));
 
         EXPECT_TRUE(machine.files.count(kRoot + "\\config\\cliente3.ovpn"));
         EXPECT_EQ("\"" + kExe + "\" --connect cliente3.ovpn",

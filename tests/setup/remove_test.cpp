@@ -204,6 +204,28 @@ TEST(Remove, TwiceEndsWithZeroBothTimes)
     EXPECT_EQ("Nada a remover: nenhum perfil gravado pelo Prumo na pasta " + kConfig + ".", machine.notes.end()[-2]);
 }
 
+// The server's port rule goes with the server's set; a firewall that refuses leaves the files
+// gone and says what it could not do.
+TEST(Remove, TheServersFirewallRuleGoesWithItsSet)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the firewall refuses" : "the firewall takes it");
+        M machine = Machine();
+        Save(machine, kServer);
+        ASSERT_EQ(1u, machine.firewallRules.size());
+        if (refused)
+            machine.fault = testing::Fault{"firewall remove", {5, "Access is denied."}};
+        EXPECT_EQ(refused ? kExitIncomplete : kExitDone, Remove(machine));
+        EXPECT_TRUE(Config(machine).empty());
+        EXPECT_EQ(refused ? 1u : 0u, machine.firewallRules.size());
+        if (refused) {
+            ASSERT_FALSE(machine.shown.empty());
+            EXPECT_EQ(MessageKind::Warning, machine.shown.back().kind);
+            EXPECT_NE(std::string::npos, machine.shown.back().text.find("Access is denied")) << machine.shown.back().text;
+        }
+    }
+}
+
 // A running OpenVPN GUI and what it answers; each row starts from a saved cliente3.
 struct GuiCase {
     const char* name;
@@ -263,19 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                     m.guiRunning = true;
                     m.runs = {{RunResult::Status::Exited, kGuiNoAnswer, {}}};
                 },
-                {kDisconnect}, kExitNotConnected, kNotConfirmed},
+                {kDisconnect}, kExitIncomplete, kNotConfirmed},
         GuiCase{"CommandTimesOut",
                 [](M& m) {
                     m.guiRunning = true;
                     m.runs = {{RunResult::Status::TimedOut, 0, {}}};
                 },
-                {kDisconnect}, kExitNotConnected, kNotConfirmed},
+                {kDisconnect}, kExitIncomplete, kNotConfirmed},
         GuiCase{"TooOldForCommands",
                 [](M& m) {
                     m.guiRunning = true;
                     m.guiVersion = FileVersion{11, 14};
                 },
-                {}, kExitNotConnected, kNotConfirmed}),
+                {}, kExitIncomplete, kNotConfirmed}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A failure before or while anything changes: exit 3, and every file and value as the save

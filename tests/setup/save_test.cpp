@@ -140,9 +140,14 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     for (const auto& [item, name] : c.items)
         expected.push_back({"remove " + InConfig(name) + ".268-0.bak"});
     expected.push_back({"remove " + profile + ".268-0.bak", "remove " + kJournalPath, "sleep 500",
-                        "registry \"" + kExe + "\" --connect " + profileName, "unlock " + kConfig,
-                        "launch " + kExe + "| --connect " + profileName,
-                        "message Configurações aplicadas com sucesso!"});
+                        "registry \"" + kExe + "\" --connect " + profileName, "unlock " + kConfig});
+    // The server's port is opened (no rule of its name yet, then the one added read back); a
+    // client finds no rule to remove.
+    if (server)
+        expected.push_back({"firewall open", "firewall find", "firewall add", "firewall find"});
+    else
+        expected.push_back({"firewall open", "firewall find"});
+    expected.push_back({"launch " + kExe + "| --connect " + profileName, "message Configurações aplicadas com sucesso!"});
     std::vector<std::string> journal;
     for (const auto& part : expected)
         journal.insert(journal.end(), part.begin(), part.end());
@@ -352,7 +357,7 @@ TEST_P(SaveNotTakenTest, IsToldAndTheSetupStays)
     c.arrange(machine);
     ChooseRole(state, kCliente4);
     Platform p = platform();
-    EXPECT_EQ(SaveOutcome::NotConnected, Save(state, p));
+    EXPECT_EQ(SaveOutcome::Incomplete, Save(state, p));
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(c.kind, machine.shown[0].kind);
     EXPECT_EQ(c.text, machine.shown[0].text);
@@ -527,7 +532,7 @@ struct TypedCase {
     SaveOutcome outcome;
 };
 
-constexpr SaveOutcome kElsewhere = SaveOutcome::NotConnected;
+constexpr SaveOutcome kElsewhere = SaveOutcome::Incomplete;
 
 class TypedPathTest : public ::testing::TestWithParam<TypedCase> {};
 

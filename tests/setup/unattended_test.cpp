@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                 [](M& m, U&, X&) {
                     m.fault = testing::Fault{"launch", {2, "The system cannot find the file specified."}};
                 },
-                kExitNotConnected, "Não foi possível iniciar o OpenVPN GUI (The system cannot find the file specified). O perfil e a "
+                kExitIncomplete, "Não foi possível iniciar o OpenVPN GUI (The system cannot find the file specified). O perfil e a "
                 "inicialização automática já foram gravados.", true},
         RunCase{"GuiNeverReady",
                 [](M& m, U&, X&) {
                     m.guiRunning = true;
                     m.readyAfter = -1;
                 },
-                kExitNotConnected, ProfileNotTakenText("cliente3.ovpn"), true}),
+                kExitIncomplete, ProfileNotTakenText("cliente3.ovpn"), true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
@@ -169,7 +169,7 @@ TEST(ExitCodeOf, EachOutcomeHasItsCode)
 {
     EXPECT_EQ(0, ExitCodeOf(SaveOutcome::Finished));
     EXPECT_EQ(2, ExitCodeOf(SaveOutcome::Stopped));
-    EXPECT_EQ(4, ExitCodeOf(SaveOutcome::NotConnected));
+    EXPECT_EQ(4, ExitCodeOf(SaveOutcome::Incomplete));
 }
 
 TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
@@ -180,9 +180,9 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
                                       "  1  erro de uso\n"
                                       "  2  dados inválidos, nada foi alterado\n"
                                       "  3  falha ao gravar\n"
-                                      "  4  arquivos e inicialização automática gravados, mas o OpenVPN GUI não "
-                                      "iniciou ou não\n"
-                                      "     aceitou o perfil\n"))
+                                      "  4  arquivos e inicialização automática gravados, mas uma etapa seguinte "
+                                      "(firewall,\n"
+                                      "     OpenVPN GUI) não foi concluída; o registro diz qual\n"))
         << UsageText();
     EXPECT_EQ("Resultado: 2 (dados inválidos, nada foi alterado)", ResultNote(kExitInvalid));
     EXPECT_EQ("Resultado: 9", ResultNote(9));

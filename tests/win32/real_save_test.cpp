@@ -16,6 +16,7 @@
 #include "setup/save.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
+#include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
@@ -35,6 +36,7 @@ using prumo::testing::WriteWhole;
 struct RealSave : ::testing::Test {
     Installation installation;
     ScratchFolder bundleFolder;
+    ScratchFolder firewallFolder;  // where the firewall double keeps the rules
     Win32FileSystem files;
     FolderBundle bundle{bundleFolder.path()};
     Win32Registry registry;
@@ -46,7 +48,8 @@ struct RealSave : ::testing::Test {
         void Show(MessageKind, const std::string& text) override { shown.push_back(text); }
     } messages;
     NoLog log;
-    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log};
+    Win32Firewall firewall;
+    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall};
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();
@@ -58,6 +61,7 @@ struct RealSave : ::testing::Test {
     // The prefix's own Run value is put back as it was.
     void TearDown() override
     {
+        SetEnvironmentVariableW(L"PRUMO_FIREWALL_RULES", nullptr);
         if (savedRunValue)
             e2e::WriteUserString(e2e::kRunKey, e2e::kRunValue, *savedRunValue);
         else
@@ -66,6 +70,7 @@ struct RealSave : ::testing::Test {
 
     void SetUp() override
     {
+        SetEnvironmentVariableW(L"PRUMO_FIREWALL_RULES", (firewallFolder / L"rules.txt").c_str());
         for (int item = 1; item <= 24; ++item) {
             WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
                        "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");

@@ -1,0 +1,147 @@
+#include "server_port.h"
+
+#include <memory>
+
+#include "errors.h"
+#include "fill_in.h"
+#include "texts.h"
+
+namespace prumo {
+namespace {
+
+// Why the rule is not known to be as it should: `unconfirmed` when the firewall would not
+// say, rather than refused.
+struct Problem {
+    bool unconfirmed = false;
+    std::string why;
+};
+
+std::string Reason(const SystemError& error) { return WithoutTrailingStops(error.text); }
+
+// The port as the firewall takes it: the digits, without spaces or leading zeros.
+std::string PortNumber(std::string_view text)
+{
+    unsigned long value = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return std::to_string(value);
+}
+
+// Removes one rule of the name at a time until the firewall finds none. A firewall that
+// cannot find rules (Wine's says "not implemented") gets one Remove, and the outcome stays
+// unconfirmed.
+std::optional<Problem> RemoveAll(FirewallRules& rules, const std::string& name, int& removed)
+{
+    for (;;) {
+        std::optional<FirewallRule> found;
+        if (const SystemError error = rules.Find(name, found)) {
+            if (const SystemError notRemoved = rules.Remove(name))
+                return Problem{false, FillIn(texts::kFirewallCannotRemove, {Reason(notRemoved)})};
+            return Problem{true, FillIn(texts::kFirewallCannotList, {Reason(error)})};
+        }
+        if (!found)
+            return std::nullopt;
+        if (removed == kMaxRulesRemoved)
+            return Problem{false, texts::kFirewallRulesStay};
+        if (const SystemError error = rules.Remove(name))
+            return Problem{false, FillIn(texts::kFirewallCannotRemove, {Reason(error)})};
+        ++removed;
+    }
+}
+
+// What makes the rule let the clients in; its description and grouping do not.
+bool LetsTheSamePortIn(const FirewallRule& kept, const FirewallRule& rule)
+{
+    return kept.localPorts == rule.localPorts && kept.tcp && kept.inbound && kept.allow && kept.enabled &&
+           kept.everyProfile;
+}
+
+std::optional<Problem> OpenPort(FirewallRules& rules, const FirewallRule& rule, Log& log)
+{
+    int removed = 0;
+    const std::optional<Problem> cleared = RemoveAll(rules, rule.name, removed);
+    if (cleared && !cleared->unconfirmed)
+        return cleared;
+    if (const SystemError error = rules.Add(rule))
+        return Problem{false, FillIn(texts::kFirewallCannotAdd, {Reason(error)})};
+    if (cleared)
+        return cleared;
+    // Read back: a firewall may accept a rule and keep nothing.
+    std::optional<FirewallRule> kept;
+    if (const SystemError error = rules.Find(rule.name, kept))
+        return Problem{true, FillIn(texts::kFirewallCannotList, {Reason(error)})};
+    if (!kept)
+        return Problem{false, texts::kFirewallKeptNothing};
+    if (!LetsTheSamePortIn(*kept, rule))
+        return Problem{false, texts::kFirewallRuleDiffers};
+    log.Note(FirewallRuleNote(removed > 0, rule.localPorts));
+    return std::nullopt;
+}
+
+std::optional<Problem> ClosePort(FirewallRules& rules, const std::string& name, Log& log)
+{
+    int removed = 0;
+    if (std::optional<Problem> problem = RemoveAll(rules, name, removed))
+        return problem;
+    if (removed > 0)
+        log.Note(FirewallRuleRemovedNote());
+    return std::nullopt;
+}
+
+}  // namespace
+
+FirewallRule ServerPortRule(std::string_view port)
+{
+    FirewallRule rule;
+    rule.name = texts::kFirewallRuleName;
+    rule.description = texts::kFirewallRuleDescription;
+    rule.grouping = texts::kFirewallRuleGrouping;
+    rule.localPorts = PortNumber(port);
+    return rule;
+}
+
+std::optional<std::string> UpdateServerPortRule(bool server, std::string_view port, Firewall& firewall, Log& log)
+{
+    const FirewallRule rule = ServerPortRule(port);
+    std::optional<Problem> problem;
+    {
+        std::unique_ptr<FirewallRules> rules;
+        if (const SystemError error = firewall.Open(rules))
+            problem = Problem{false, FillIn(texts::kFirewallCannotOpen, {Reason(error)})};
+        else
+            problem = server ? OpenPort(*rules, rule, log) : ClosePort(*rules, rule.name, log);
+    }  // the firewall is let go before anything is shown
+    if (!problem)
+        return std::nullopt;
+    return server ? ServerPortWarning(rule.localPorts, problem->unconfirmed, problem->why)
+                  : ServerRuleWarning(problem->unconfirmed, problem->why);
+}
+
+std::string ServerPortWarning(std::string_view port, bool unconfirmed, std::string_view why)
+{
+    return FillIn(unconfirmed ? texts::kServerPortUnconfirmed : texts::kServerPortNotOpened,
+                  {port, why, FirewallAddCommand(port)});
+}
+
+std::string ServerRuleWarning(bool unconfirmed, std::string_view why)
+{
+    return FillIn(unconfirmed ? texts::kServerRuleUnconfirmed : texts::kServerRuleNotRemoved,
+                  {texts::kFirewallRuleName, why, FillIn(texts::kFirewallDeleteCommand, {texts::kFirewallRuleName})});
+}
+
+std::string FirewallAddCommand(std::string_view port)
+{
+    return FillIn(texts::kFirewallAddCommand, {texts::kFirewallRuleName, port});
+}
+
+std::string FirewallRuleNote(bool replaced, std::string_view port)
+{
+    return FillIn(replaced ? texts::kNoteFirewallRuleReplaced : texts::kNoteFirewallRuleAdded,
+                  {texts::kFirewallRuleName, port});
+}
+
+std::string FirewallRuleRemovedNote() { return FillIn(texts::kNoteFirewallRuleRemoved, {texts::kFirewallRuleName}); }
+
+}  // namespace prumo

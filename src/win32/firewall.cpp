@@ -1,0 +1,262 @@
+#include "firewall.h"
+
+#include <windows.h>
+
+#include <netfw.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "setup/fill_in.h"
+#include "setup/texts.h"
+
+#include "system_dlls.h"
+#include "text.h"
+
+namespace prumo::win32 {
+namespace {
+
+// The firewall's classes (FirewallAPI.dll).
+constexpr CLSID kNetFwPolicy2 = {0xe2b3c97f, 0x6ae1, 0x41ac, {0x81, 0x7a, 0xf6, 0xf9, 0x21, 0x66, 0xd7, 0xdd}};
+constexpr CLSID kNetFwRule = {0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
+
+// Every profile: domain, private and public.
+constexpr LONG kEveryProfile = NET_FW_PROFILE2_DOMAIN | NET_FW_PROFILE2_PRIVATE | NET_FW_PROFILE2_PUBLIC;
+constexpr LONG kTcp = NET_FW_IP_PROTOCOL_TCP;
+
+// A COM error as the tool tells it: a Windows error wrapped in an HRESULT gets that error's
+// text; another the system's text for the HRESULT, or its number.
+SystemError ComError(HRESULT result)
+{
+    const auto code = static_cast<DWORD>(result);
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
+        return {code, ErrorText(HRESULT_CODE(result))};
+    std::string text = ErrorText(code);
+    if (text == FillIn(texts::kUnknownSystemError, {std::to_string(code)})) {
+        char number[32];
+        std::snprintf(number, sizeof(number), "HRESULT 0x%08lX", static_cast<unsigned long>(code));
+        text = number;
+    }
+    return {code, text};
+}
+
+// A COM interface owned once: released when the owner goes.
+template <typename Interface>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() { Reset(); }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ComRef(ComRef&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+
+    Interface* operator->() const { return pointer_; }
+    Interface* get() const { return pointer_; }
+    Interface** Receive()
+    {
+        Reset();
+        return &pointer_;
+    }
+    void Reset()
+    {
+        if (pointer_)
+            std::exchange(pointer_, nullptr)->Release();
+    }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// OLE Automation's strings, from oleaut32.dll, loaded when the firewall is first used so that
+// the program does not import it.
+struct Automation {
+    decltype(&SysAllocStringLen) allocate = SystemFunction<decltype(&SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
+    decltype(&SysFreeString) free = SystemFunction<decltype(&SysFreeString)>(L"oleaut32.dll", "SysFreeString");
+
+    static const Automation& Get()
+    {
+        static const Automation functions;
+        return functions;
+    }
+    explicit operator bool() const { return allocate && free; }
+};
+
+class Bstr {
+public:
+    explicit Bstr(std::string_view text = {})
+    {
+        if (text.empty())
+            return;
+        const std::wstring wide = Widen(text);
+        value_ = Automation::Get().allocate(wide.data(), static_cast<UINT>(wide.size()));
+    }
+    ~Bstr()
+    {
+        if (value_)
+            Automation::Get().free(value_);
+    }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+
+    BSTR get() const { return value_; }
+    BSTR* Receive() { return &value_; }
+    std::string Text() const { return value_ ? Narrow(value_) : std::string(); }
+
+private:
+    BSTR value_ = nullptr;
+};
+
+// COM on this thread while the rules are open; one already set up (in another model) is used.
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result_))
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+    HRESULT Result() const { return result_ == RPC_E_CHANGED_MODE ? S_OK : result_; }
+
+private:
+    HRESULT result_;
+};
+
+HRESULT SetString(INetFwRule* rule, HRESULT (STDMETHODCALLTYPE INetFwRule::*put)(BSTR), std::string_view text)
+{
+    const Bstr value(text);
+    if (!text.empty() && !value.get())
+        return E_OUTOFMEMORY;
+    return (rule->*put)(value.get());
+}
+
+HRESULT GetString(INetFwRule* rule, HRESULT (STDMETHODCALLTYPE INetFwRule::*get)(BSTR*), std::string& text)
+{
+    Bstr value;
+    const HRESULT result = (rule->*get)(value.Receive());
+    text = value.Text();
+    return result;
+}
+
+// Declared in the order they are set up: destroyed in reverse, the rules collection before the
+// policy, and both before COM goes.
+class ComFirewallRules : public FirewallRules {
+public:
+    SystemError OpenRules()
+    {
+        if (!Automation::Get())
+            return LastError();
+        if (const HRESULT result = apartment_.Result(); FAILED(result))
+            return ComError(result);
+        if (const HRESULT result = CoCreateInstance(kNetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER,
+                                                    __uuidof(INetFwPolicy2), reinterpret_cast<void**>(policy_.Receive()));
+            FAILED(result))
+            return ComError(result);
+        if (const HRESULT result = policy_->get_Rules(rules_.Receive()); FAILED(result))
+            return ComError(result);
+        if (!rules_.get())
+            return ComError(E_POINTER);
+        return {};
+    }
+
+    SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
+    {
+        found.reset();
+        const Bstr wanted(name);
+        ComRef<INetFwRule> rule;
+        const HRESULT result = rules_->Item(wanted.get(), rule.Receive());
+        if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+            return {};
+        if (FAILED(result))
+            return ComError(result);
+        if (!rule.get())
+            return ComError(E_POINTER);
+        return Read(rule.get(), found.emplace());
+    }
+
+    SystemError Remove(const std::string& name) override
+    {
+        const Bstr wanted(name);
+        if (const HRESULT result = rules_->Remove(wanted.get()); FAILED(result))
+            return ComError(result);
+        return {};
+    }
+
+    SystemError Add(const FirewallRule& wanted) override
+    {
+        ComRef<INetFwRule> rule;
+        if (const HRESULT result = CoCreateInstance(kNetFwRule, nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule),
+                                                    reinterpret_cast<void**>(rule.Receive()));
+            FAILED(result))
+            return ComError(result);
+        // The protocol before the port: a port is refused on a rule for any protocol.
+        for (const HRESULT result : {
+                 SetString(rule.get(), &INetFwRule::put_Name, wanted.name),
+                 SetString(rule.get(), &INetFwRule::put_Description, wanted.description),
+                 SetString(rule.get(), &INetFwRule::put_Grouping, wanted.grouping),
+                 rule->put_Protocol(kTcp),
+                 SetString(rule.get(), &INetFwRule::put_LocalPorts, wanted.localPorts),
+                 rule->put_Direction(NET_FW_RULE_DIR_IN),
+                 rule->put_Action(NET_FW_ACTION_ALLOW),
+                 rule->put_Profiles(NET_FW_PROFILE2_ALL),
+                 rule->put_Enabled(VARIANT_TRUE),
+             }) {
+            if (FAILED(result))
+                return ComError(result);
+        }
+        if (const HRESULT result = rules_->Add(rule.get()); FAILED(result))
+            return ComError(result);
+        return {};
+    }
+
+private:
+    static SystemError Read(INetFwRule* rule, FirewallRule& read)
+    {
+        LONG protocol = 0;
+        NET_FW_RULE_DIRECTION direction = NET_FW_RULE_DIR_OUT;
+        NET_FW_ACTION action = NET_FW_ACTION_BLOCK;
+        VARIANT_BOOL enabled = VARIANT_FALSE;
+        LONG profiles = 0;
+        for (const HRESULT result : {
+                 GetString(rule, &INetFwRule::get_Name, read.name),
+                 GetString(rule, &INetFwRule::get_Description, read.description),
+                 GetString(rule, &INetFwRule::get_Grouping, read.grouping),
+                 GetString(rule, &INetFwRule::get_LocalPorts, read.localPorts),
+                 rule->get_Protocol(&protocol),
+                 rule->get_Direction(&direction),
+                 rule->get_Action(&action),
+                 rule->get_Enabled(&enabled),
+                 rule->get_Profiles(&profiles),
+             }) {
+            if (FAILED(result))
+                return ComError(result);
+        }
+        read.tcp = protocol == kTcp;
+        read.inbound = direction == NET_FW_RULE_DIR_IN;
+        read.allow = action == NET_FW_ACTION_ALLOW;
+        read.enabled = enabled != VARIANT_FALSE;
+        read.everyProfile = (profiles & kEveryProfile) == kEveryProfile;
+        return {};
+    }
+
+    ComApartment apartment_;
+    ComRef<INetFwPolicy2> policy_;
+    ComRef<INetFwRules> rules_;
+};
+
+}  // namespace
+
+SystemError Win32Firewall::Open(std::unique_ptr<FirewallRules>& rules)
+{
+    auto opened = std::make_unique<ComFirewallRules>();
+    if (SystemError error = opened->OpenRules())
+        return error;
+    rules = std::move(opened);
+    return {};
+}
+
+}  // namespace prumo::win32
