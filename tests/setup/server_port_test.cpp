@@ -39,6 +39,8 @@ struct ServerPort : ::testing::Test {
     {
         machine.files[kExe] = "MZ";
         machine.folders.insert("C:\\VPN\\config");
+        // The installer recorded the installation, so OpenVPN GUI lists its config folder.
+        machine.registry["HKLM\\SOFTWARE\\OpenVPN\\"] = "C:\\VPN";
         for (int item = 1; item <= 24; ++item)
             machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\n";
     }
