@@ -928,7 +928,7 @@ TEST_F(E2e, AServerSaveOpensItsPortOnceAndAClientSaveClosesIt)
 
 // A firewall that refuses the rule: the user is told, with the command that opens the port by
 // hand, in place of the confirmation; the files, the log-on start and OpenVPN GUI are as after
-// a save that completed, and the window stays for another try.
+// a save that completed.
 TEST_F(E2e, AFirewallThatRefusesTheRuleIsToldAndTheSetupStays)
 {
     extraEnvironment_.push_back({L"PRUMO_FIREWALL_FAIL", L"add"});
@@ -944,10 +944,8 @@ TEST_F(E2e, AFirewallThatRefusesTheRuleIsToldAndTheSetupStays)
     EXPECT_STREQ(ToString(BoxIcon::Warning), ToString(app().IconOf(box)));
     ExpectSavedAs(kServer);  // files, Run value, OpenVPN GUI started with the profile
     EXPECT_TRUE(prumo::testing::KeptRules(firewallRules_).empty());
+    // Everything but the rule is in place, so the window ends as after a completed save.
     ASSERT_TRUE(app().CloseMessageBox(box));
-    EXPECT_TRUE(app().Responding());
-    EXPECT_FALSE(app().WaitForExit(0ms)) << "a save that did not complete ended the program";
-    app().Close();
     ExpectClosedCleanly();
 }
 
