@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../firewall_double/rules_file.h"
 #include "scratch.h"
 
 namespace prumo::testing {
@@ -25,23 +26,10 @@ inline std::vector<KeptRule> KeptRules(const std::wstring& file)
     const std::string bytes = ReadWhole(file);
     if (bytes == "<missing>")
         return rules;
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::vector<std::string> fields;
-        const std::string line = bytes.substr(start, end - start);
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-            if (tab == std::string::npos)
-                break;
-            from = tab + 1;
-        }
+    for (std::vector<std::string> fields : firewall_double::RuleLines(bytes)) {
         fields.resize(9);
         rules.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
                          fields[8]});
-        start = end + 1;
     }
     return rules;
 }

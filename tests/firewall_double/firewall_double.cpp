@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "rules_file.h"
+
 namespace {
 
 constexpr CLSID kNetFwPolicy2 = {0xe2b3c97f, 0x6ae1, 0x41ac, {0x81, 0x7a, 0xf6, 0xf9, 0x21, 0x66, 0xd7, 0xdd}};
@@ -110,19 +112,7 @@ std::vector<RuleData> Load()
     while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
         bytes.append(buffer, got);
     CloseHandle(file);
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::vector<std::string> fields;
-        const std::string line = bytes.substr(start, end - start);
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-            if (tab == std::string::npos)
-                break;
-            from = tab + 1;
-        }
+    for (const std::vector<std::string>& fields : prumo::firewall_double::RuleLines(bytes)) {
         if (fields.size() == 9) {
             RuleData rule;
             rule.name = Wide(fields[0]);
@@ -136,7 +126,6 @@ std::vector<RuleData> Load()
             rule.profiles = std::atol(fields[8].c_str());
             rules.push_back(rule);
         }
-        start = end + 1;
     }
     return rules;
 }
