@@ -15,6 +15,7 @@ add_library(prumo_win32 STATIC
     src/win32/program.cpp
     src/win32/registry.cpp
     src/win32/run_log.cpp
+    src/win32/service_control.cpp
     src/win32/system_dlls.cpp
     src/win32/text.cpp
 )

@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "setup/errors.h"
 #include "setup/installation.h"
+#include "setup/automatic_service.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 #include "win32/bundle.h"
@@ -20,6 +21,7 @@
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
+#include "win32/service_control.h"
 #include "win32/system_dlls.h"
 #include "win32/text.h"
 
@@ -459,7 +461,8 @@ void TForm1::SpeedButton2Click()
     win32::Win32MessageBoxes messages(window_, title_);
     NoLog log;  // the window keeps no log
     win32::Win32Firewall firewall;
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall};
+    win32::Win32AutomaticService service(win32::Widen(kServiceName));
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall, service};
     try {
         // Once the files and the log-on start are in, the application ends after its box,
         // whether or not OpenVPN GUI took the profile.

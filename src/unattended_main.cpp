@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "setup/automatic_service.h"
 #include "setup/command_line.h"
 #include "setup/errors.h"
 #include "setup/fill_in.h"
@@ -17,6 +18,7 @@
 #include "win32/pause.h"
 #include "win32/registry.h"
 #include "win32/run_log.h"
+#include "win32/service_control.h"
 #include "win32/text.h"
 
 namespace prumo {
@@ -38,7 +40,8 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     win32::Win32Firewall firewall;
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall};
+    win32::Win32AutomaticService service(win32::Widen(kServiceName));
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service};
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
         // The log must not land among the files the save writes, nor be one of them.
@@ -59,7 +62,7 @@ std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& plat
 {
     NoLog quiet;
     Platform silent{platform.files, platform.bundle, platform.registry, platform.launcher, platform.gui,
-                    platform.pause, platform.messages, quiet, platform.firewall};
+                    platform.pause, platform.messages, quiet, platform.firewall, platform.service};
     try {
         if (const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, silent))
             return target->root + "\\config";
@@ -78,7 +81,8 @@ int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     win32::Win32Firewall firewall;
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall};
+    win32::Win32AutomaticService service(win32::Widen(kServiceName));
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service};
     if (options.log) {
         // The log must not land among the files the removal takes away, nor be one of them.
         const std::string config = RemovalConfigFolder(options, platform);

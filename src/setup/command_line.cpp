@@ -78,7 +78,7 @@ struct SwitchInfo {
     const char* badValue = nullptr;
 };
 
-constexpr std::array<SwitchInfo, 8> kSwitches{{
+constexpr std::array<SwitchInfo, 9> kSwitches{{
     {"papel", true, [](UnattendedOptions& o, const std::string& v) { return FindRole(v, o.role); },
      texts::kUsageUnknownRole},
     {"servidor", true, [](UnattendedOptions& o, const std::string& v) { o.servidor = v; return true; }},
@@ -86,6 +86,7 @@ constexpr std::array<SwitchInfo, 8> kSwitches{{
     {"openvpn", true, [](UnattendedOptions& o, const std::string& v) { o.openvpn = v; return true; }},
     {"credenciais", true, [](UnattendedOptions& o, const std::string& v) { o.credenciais = v; return true; }},
     {"todos", false, [](UnattendedOptions& o, const std::string&) { o.todos = true; return true; }},
+    {"servico", false, [](UnattendedOptions& o, const std::string&) { o.servico = true; return true; }},
     {"log", true, [](UnattendedOptions& o, const std::string& v) { o.log = v; return true; }},
     {"remover", false, [](UnattendedOptions&, const std::string&) { return true; }},
 }};
@@ -95,7 +96,7 @@ constexpr std::size_t kRoleSwitch = 0;
 static_assert(kSwitches[kRoleSwitch].name == "papel");
 
 // The way back, and the switches it takes besides itself.
-constexpr std::size_t kRemoveSwitch = 7;
+constexpr std::size_t kRemoveSwitch = 8;
 static_assert(kSwitches[kRemoveSwitch].name == "remover");
 constexpr std::array<std::string_view, 3> kRemoveTakes{"openvpn", "todos", "log"};
 
@@ -226,6 +227,8 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
     }
     if (!seen[kRoleSwitch])
         return UsageError(texts::kUsageNoRole);
+    if (options.todos && options.servico)
+        return UsageError(texts::kUsageServicoWithTodos);
 
     CommandLine result;
     result.mode = CommandLine::Mode::Unattended;

@@ -28,6 +28,7 @@ struct UnattendedOptions {
     std::optional<std::string> credenciais;  // absent: the usual bundle folder
     std::optional<std::string> log;          // absent: no log file
     bool todos = false;                      // log-on start for every account (HKLM Run)
+    bool servico = false;                    // run by OpenVPN's automatic service, from boot
 
     bool operator==(const UnattendedOptions&) const = default;
 };

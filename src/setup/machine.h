@@ -59,6 +59,7 @@ enum class Protection {
     Inherited,               // the folder's normal permissions
     PrivateKey,              // SYSTEM and Administrators full control, the running account read, nothing inherited
     PrivateKeyForEveryUser,  // the same, with read for every user of the machine in place of the running account
+    PrivateKeyForService,    // as PrivateKey, with read for OpenVPN's automatic service too (NT SERVICE\OpenVPNService)
 };
 
 class FileSystem {
@@ -232,6 +233,35 @@ public:
     virtual SystemError Open(std::unique_ptr<FirewallRules>& rules) = 0;
 };
 
+// What went wrong with OpenVPN's automatic service, with the system's reason.
+struct ServiceFailure {
+    enum class Step {
+        None,
+        Missing,     // not installed (OpenVPN without its automatic service)
+        Configure,   // its start type could not be set
+        Stop,        // it could not be stopped, or did not stop in time
+        Start,       // it could not be started, or stopped again while starting
+        NotRunning,  // it did not reach running in time
+    };
+    Step step = Step::None;
+    SystemError error;
+
+    explicit operator bool() const { return step != Step::None; }
+};
+
+// OpenVPN's automatic service (OpenVPNService): when it starts, it starts one OpenVPN for
+// every profile in its automatic-start folder.
+class AutomaticService {
+public:
+    virtual ~AutomaticService() = default;
+    // Makes it start with the system.
+    virtual ServiceFailure SetAutomaticStart() = 0;
+    // Stops it when it runs, waiting at most `stopWaitMs`; then starts it and waits at most
+    // `runWaitMs` for it to run. With `onlyIfRunning`, a service that was not running is
+    // left as it was.
+    virtual ServiceFailure Restart(bool onlyIfRunning, unsigned stopWaitMs, unsigned runWaitMs) = 0;
+};
+
 class Pause {
 public:
     virtual ~Pause() = default;
@@ -279,6 +309,7 @@ struct Platform {
     MessageBoxes& messages;
     Log& log;
     Firewall& firewall;
+    AutomaticService& service;
 };
 
 }  // namespace prumo

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "automatic_service.h"
 #include "autostart.h"
 #include "errors.h"
 #include "file_set.h"
@@ -51,6 +52,7 @@ struct Plan {
     bool server = false;
     std::vector<Credential> credentials;  // the CA first, then the role's own items
     std::string profilePath;
+    ProfilePlacement placement;  // the profile's folder, and an earlier copy to remove
 };
 
 std::string ReadItem(CredentialBundle& bundle, int item)
@@ -94,20 +96,25 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         ThrowCannotCreate(caPath, error);
     plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
 
-    plan.profilePath = ConfigFilePath(root, ProfileFileName(server, state.clientId));
+    plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform);
+    plan.profilePath = plan.placement.path;
     if (Utf16Length(plan.profilePath) > kMaxProfilePath)
         ThrowProfileError(kInvalidFileName, plan.profilePath);
     if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
         ThrowProfileError(error.code, plan.profilePath);
 
     // A key is read by OpenVPN as the person who connects: the account setting it up, or,
-    // when every account starts OpenVPN GUI at log-on, every user of the machine.
-    const Protection key =
-        state.autostartHive == Hive::LocalMachine ? Protection::PrivateKeyForEveryUser : Protection::PrivateKey;
+    // when every account starts OpenVPN GUI at log-on, every user of the machine. OpenVPN's
+    // automatic service reads it as its own account.
+    const Protection key = state.runByService ? Protection::PrivateKeyForService
+                           : state.autostartHive == Hive::LocalMachine ? Protection::PrivateKeyForEveryUser
+                                                                      : Protection::PrivateKey;
     for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex))
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
                                                      file.privateKey ? key : Protection::Inherited));
 
+    if (state.runByService)
+        return plan;
     if (const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, kRunKey))
         ThrowRegistryFailure(failure, kRunValue);
     return plan;
@@ -153,6 +160,9 @@ void Stage(const SetupState& state, FileSet& set, const Plan& plan)
     for (const Credential& credential : plan.credentials)
         set.Replace(credential.path, credential.protection);
     const std::size_t profileIndex = set.Replace(plan.profilePath, Protection::Inherited);
+    // The profile's copy in the other folder leaves with the set: one role, one runner.
+    if (!plan.placement.earlierCopy.empty())
+        set.Remove(plan.placement.earlierCopy);
     if (const SystemError error = set.Begin())
         ThrowCannotCreate(set.journalPath(), error);
 
@@ -179,6 +189,9 @@ void ReplaceAll(FileSet& set, const Plan& plan)
     try {
         if (failure->target == plan.profilePath)
             ThrowProfileError(failure->error.code, failure->target);
+        if (failure->target == plan.placement.earlierCopy)
+            throw SetupError(
+                FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)}));
         ThrowCannotCreate(failure->target, failure->error);
     } catch (const SetupError& error) {
         if (failure->notPutBack.empty())
@@ -247,8 +260,10 @@ namespace {
 
 // Everything a save changes on the machine, under the lock of the installation's config
 // folder: a set a killed save left is put right first, then the new set goes in whole, then
-// the log-on start. False when another save kept the folder too long.
-bool WriteSetup(SetupState& state, bool server, Platform& platform)
+// the log-on start (or, when OpenVPN's automatic service runs the role, our stale Run
+// values go). False when another save kept the folder too long. `placement` tells where
+// the profile went.
+bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement)
 {
     const std::string config = state.installRoot + "\\config";
     const FolderLockHolder lock(platform.files, config, kLockWaitMs,
@@ -269,10 +284,15 @@ bool WriteSetup(SetupState& state, bool server, Platform& platform)
     Stage(state, set, plan);
     ReplaceAll(set, plan);
     for (const SetEntry& file : set.entries())
-        platform.log.Note(FillIn(texts::kNoteWritten, {file.target}));
+        platform.log.Note(FillIn(file.kind == SetEntry::Kind::Remove ? texts::kNoteRemoved : texts::kNoteWritten,
+                                 {file.target}));
+    placement = plan.placement;
 
     platform.pause.Sleep(kPauseBeforeAutostart);
-    WriteAutostart(state, server, platform.registry, platform.log);
+    if (state.runByService)
+        RemoveStaleRunValues(placement, platform);
+    else
+        WriteAutostart(state, server, platform.registry, platform.log);
     return true;
 }
 
@@ -290,7 +310,8 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         return SaveOutcome::Stopped;
     }
     platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
-    if (!WriteSetup(state, role->server, platform))
+    ProfilePlacement placement;
+    if (!WriteSetup(state, role->server, platform, placement))
         return SaveOutcome::Busy;
 
     // Later steps that do not complete leave the files and the log-on start as they are, and
@@ -300,7 +321,15 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     SaveOutcome outcome = firewallWarning ? SaveOutcome::Incomplete : SaveOutcome::Finished;
 
     const std::string profile = ProfileFileName(role->server, state.clientId);
-    if (!state.startGui) {
+    if (state.runByService) {
+        // OpenVPN's automatic service runs the role: OpenVPN GUI is neither started nor asked
+        // where it looks for profiles.
+        if (!HandToService(placement, profile, platform))
+            outcome = SaveOutcome::Incomplete;
+    } else if (!EndServiceTunnel(placement, profile, platform)) {
+        // The service may still run the old copy: OpenVPN GUI is not handed a second one.
+        outcome = SaveOutcome::Incomplete;
+    } else if (!state.startGui) {
         platform.log.Note(FillIn(texts::kNoteNoDesktop, {profile}));
     } else if (const auto unlisted = UnlistedProfileText(
                    FindGuiFolders(platform.registry, platform.gui, platform.files),

@@ -18,7 +18,8 @@ enum class SaveOutcome {
     Stopped,       // a warning was shown; nothing was touched
     Finished,      // everything is in place and confirmed: the application ends
     Incomplete,    // files and autostart are in place, but a later step (the firewall rule,
-                   // OpenVPN GUI) did not complete; the message saying which was shown
+                   // OpenVPN GUI, OpenVPN's automatic service) did not complete; the message
+                   // saying which was shown
     Busy,          // another save kept the installation's folder too long; nothing was
                    // touched, and the warning saying so was shown
 };
@@ -36,8 +37,8 @@ inline constexpr std::size_t kMaxItemBytes = 1024 * 1024;
 // the set replaced all or none, even across a kill (see FileSet).
 // A failure throws SetupError with the text to show: before the files are replaced, every
 // file is as it was; after (the Run value), the files stay new. The firewall rule and the
-// launch come after the Run value and throw nothing: what they could not do is told instead
-// of the confirmation.
+// launch, or OpenVPN's automatic service with runByService, come after the Run value and
+// throw nothing: what they could not do is told instead of the confirmation.
 SaveOutcome Save(SetupState& state, Platform& platform);
 
 // The warning shown when the running OpenVPN GUI did not take `profile` ("cliente3.ovpn").

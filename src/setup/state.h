@@ -34,6 +34,9 @@ struct SetupState {
     // False where nobody is logged on to see it (a service's session): OpenVPN GUI is not
     // started; the profile connects at the next log-on.
     bool startGui = true;
+    // The role is run by OpenVPN's automatic service from its automatic-start folder, from
+    // boot, instead of by OpenVPN GUI at log-on.
+    bool runByService = false;
 
     // What the window shows, derived by the operations below.
     bool addressVisible = false;  // the server address and its label

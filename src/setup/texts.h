@@ -151,6 +151,15 @@ inline constexpr char kNoteFirewallRuleReplaced[] =
     "Firewall do Windows: regra \"{}\" substituída (entrada, TCP {}, todos os perfis)";
 inline constexpr char kNoteFirewallRuleRemoved[] =
     "Firewall do Windows: regra \"{}\" removida (esta máquina não é o servidor)";
+inline constexpr char kNoteRemoved[] = "Arquivo removido: {}";
+// The hive, the key, the value's name.
+inline constexpr char kNoteAutostartRemoved[] = "Inicialização automática removida: {}\\{} \"{}\"";
+inline constexpr char kNoteServiceRunning[] =
+    "Serviço OpenVPNService reiniciado e em execução, com início automático: o túnel do perfil {} sobe agora, e a "
+    "cada partida do Windows, sem esperar um logon.";
+inline constexpr char kNoteServiceRestarted[] =
+    "Serviço OpenVPNService reiniciado, se estava em execução: o túnel que ele mantinha com a cópia anterior do "
+    "perfil {} foi encerrado.";
 inline constexpr char kNoteResult[] = "Resultado: {}";
 inline constexpr char kNoteResultMeaning[] = "Resultado: {} ({})";
 
@@ -160,9 +169,28 @@ inline constexpr std::array<const char*, 5> kExitMeanings{
     "erro de uso",
     "dados inválidos, nada foi alterado",
     "falha ao gravar",
-    "arquivos e inicialização automática gravados, mas uma etapa seguinte (firewall, OpenVPN GUI) não foi concluída; "
-    "o registro diz qual",
+    "arquivos gravados (e, sem /servico, a inicialização no logon), mas uma etapa seguinte (firewall, OpenVPN GUI, "
+    "serviço OpenVPNService) não foi concluída; o registro diz qual",
 };
+
+// OpenVPN's automatic service did not take the profile: the profile's path, then what went
+// wrong (one of the kService texts, with the system's reason after it as kServiceReason).
+inline constexpr char kServiceFailed[] =
+    "O perfil {} foi gravado, mas o serviço OpenVPNService {}.\n\nPara iniciá-lo à mão, num prompt de comando de "
+    "administrador: sc config OpenVPNService start= auto e depois sc start OpenVPNService (ou em Serviços: "
+    "OpenVPNService, tipo de inicialização Automático, Iniciar).";
+// The save took the profile back from the automatic-start folder ({} its new path), but the
+// service that may still run the old copy was not restarted ({} what went wrong).
+inline constexpr char kServiceNotRestarted[] =
+    "O perfil voltou para {}, mas o serviço OpenVPNService, que ainda pode manter o túnel da cópia anterior, {}."
+    "\n\nReinicie-o à mão, num prompt de comando de administrador: sc stop OpenVPNService e depois sc start "
+    "OpenVPNService.";
+inline constexpr char kServiceMissing[] = "não está instalado (reinstale o OpenVPN incluindo o OpenVPN Service)";
+inline constexpr char kServiceNotConfigured[] = "não pôde ser configurado para iniciar automaticamente";
+inline constexpr char kServiceNotStopped[] = "não parou para ser reiniciado";
+inline constexpr char kServiceNotStarted[] = "não pôde ser iniciado";
+inline constexpr char kServiceNotRunning[] = "não entrou em execução em {} s";
+inline constexpr char kServiceReason[] = "{} ({})";
 
 inline constexpr char kCannotOpenLog[] = "Não foi possível abrir o arquivo de registro \"{}\": {}";
 inline constexpr char kLogInConfig[] = "O arquivo de registro \"{}\" fica dentro da pasta {}, onde o Prumo grava os "
@@ -228,7 +256,7 @@ inline constexpr char kUsage[] =
     "Uso:\n"
     "  Prumo.exe /papel <Servidor|Cliente1…Cliente10> [/servidor <endereço>] [/porta <porta>]\n"
     "            [/openvpn <caminho do openvpn-gui.exe>] [/credenciais <pasta>] [/todos]\n"
-    "            [/log <arquivo>]\n"
+    "            [/servico] [/log <arquivo>]\n"
     "  Prumo.exe /remover [/openvpn <caminho do openvpn-gui.exe>] [/todos] [/log <arquivo>]\n"
     "  Prumo.exe /?\n"
     "\n"
@@ -242,7 +270,10 @@ inline constexpr char kUsage[] =
     "  /credenciais  a pasta do pacote de credenciais; padrão: a indicada em PRUMO_CREDENCIAIS,\n"
     "                se houver, senão a pasta credenciais ao lado do Prumo.exe.\n"
     "  /todos        inicia o OpenVPN GUI no logon de todas as contas (chave Run de HKLM), em\n"
-    "                vez de só na conta atual; necessário ao executar como SYSTEM.\n"
+    "                vez de só na conta atual; necessário ao executar como SYSTEM (sem /servico).\n"
+    "  /servico      o perfil vai para a pasta de início automático (config-auto) e o serviço\n"
+    "                OpenVPNService o conecta desde a partida do Windows, antes de qualquer\n"
+    "                logon; sem valor Run. Sem /servico, um perfil deixado ali volta para config.\n"
     "  /log          um arquivo ao qual o registro da execução é acrescentado.\n"
     "  /remover      desfaz o papel desta máquina: remove o perfil gravado pelo Prumo, os seus\n"
     "                certificados e chaves, e a inicialização automática (HKCU e HKLM); arquivos\n"
@@ -266,5 +297,8 @@ inline constexpr char kUsageUnknownRole[] = "Papel desconhecido: \"{}\". Use Ser
 inline constexpr char kUsageNoRole[] = "Falta o papel: informe /papel.";
 inline constexpr char kUsageNotWithRemove[] =
     "A opção \"{}\" não se aplica a /remover, que aceita só /openvpn, /todos e /log.";
+inline constexpr char kUsageServicoWithTodos[] =
+    "As opções /servico e /todos não combinam: com /servico o serviço conecta o perfil antes de qualquer logon e "
+    "nenhuma inicialização no logon é gravada.";
 
 }  // namespace prumo::texts

@@ -38,8 +38,9 @@ std::string WrappedUsageLine(std::string_view line)
 
 int Run(const UnattendedOptions& options, Platform& platform, const RunContext& context)
 {
-    // SYSTEM's own Run key starts nothing for the people who log on.
-    if (context.localSystem && !options.todos) {
+    // SYSTEM's own Run key starts nothing for the people who log on; the automatic service
+    // needs no Run value.
+    if (context.localSystem && !options.todos && !options.servico) {
         platform.messages.Show(MessageKind::Warning, texts::kUsageNeedsTodos);
         return kExitUsage;
     }
@@ -96,6 +97,7 @@ SetupState UnattendedState(const UnattendedOptions& options, Platform& platform,
     state.port = options.porta;
     state.autostartHive = options.todos ? Hive::LocalMachine : Hive::CurrentUser;
     state.startGui = !context.serviceSession;
+    state.runByService = options.servico;
     return state;
 }
 

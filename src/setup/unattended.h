@@ -12,8 +12,9 @@ namespace prumo {
 
 // What the exit code tells a deployment tool; texts::kExitMeanings words each, as the usage
 // and the log's last line show them.
-// kExitIncomplete: the files and the log-on start are written, but a later step (the firewall
-// rule, OpenVPN GUI) did not complete; the log says which.
+// kExitIncomplete: the files and the log-on start are written (with /servico, the files), but
+// a later step (the firewall rule, OpenVPN GUI, OpenVPN's automatic service) did not complete;
+// the log says which.
 enum UnattendedExit : int { kExitDone, kExitUsage, kExitInvalid, kExitFailed, kExitIncomplete };
 
 // The usage (/?): the switches, then the exit codes and their meanings.

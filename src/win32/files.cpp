@@ -9,6 +9,8 @@
 
 #include "account.h"
 #include "handles.h"
+#include "service_control.h"
+#include "setup/automatic_service.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -197,7 +199,10 @@ std::optional<HaltPoint> ReadHaltPoint()
 std::wstring PrivateKeySddl(Protection protection)
 {
     const std::wstring reader = protection == Protection::PrivateKeyForEveryUser ? L"BU" : CurrentUserSid();
-    return L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + reader + L")";
+    std::wstring sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + reader + L")";
+    if (protection == Protection::PrivateKeyForService)
+        sddl += L"(A;;FR;;;" + ServiceSid(Widen(kServiceName)) + L")";
+    return sddl;
 }
 
 bool Win32FileSystem::FileExists(const std::string& path)

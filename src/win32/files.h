@@ -35,7 +35,8 @@ public:
 
 // The security descriptor of a private key file, in SDDL: protected (nothing inherited),
 // full control for SYSTEM and Administrators, read for the account running the tool, or for
-// the machine's Users when every account is to connect.
+// the machine's Users when every account is to connect, and for OpenVPN's automatic service
+// too when it runs the role.
 std::wstring PrivateKeySddl(Protection protection);
 
 }  // namespace prumo::win32

@@ -16,6 +16,7 @@
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
+#include "win32/service_control.h"
 #include "win32/text.h"
 
 namespace {
@@ -63,7 +64,8 @@ int wmain(int argc, wchar_t** argv)
     Console console;
     NoLog log;
     win32::Win32Firewall firewall;
-    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall};
+    win32::Win32AutomaticService service(L"OpenVPNService");
+    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall, service};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

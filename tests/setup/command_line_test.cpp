@@ -84,6 +84,14 @@ UnattendedOptions EmptyValues()
     return options;
 }
 
+UnattendedOptions ByService()
+{
+    UnattendedOptions options = Role(3);
+    options.servidor = "10.3.3.3";
+    options.servico = true;
+    return options;
+}
+
 const UnattendedOptions kNone;
 
 UnattendedOptions RemoverSwitches()
@@ -119,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DashesAndAnyCase",
                   {"--TODOS", "-porTA", "443", "--Servidor", "10.0.0.1", "-PAPEL", "cliente10"},
                   Mode::Unattended, MixedForms(), ""},
+        ParseCase{"ServicoTakesNoValue", {"/papel", "Cliente3", "-SERVICO", "/servidor", "10.3.3.3"},
+                  Mode::Unattended, ByService(), ""},
         ParseCase{"RoleNamesIgnoreCase", {"/papel", "SERVIDOR"}, Mode::Unattended, Role(0), ""},
         ParseCase{"RoleCliente7", {"/Papel", "cLiEnTe7"}, Mode::Unattended, Role(7), ""},
         ParseCase{"ValuesAreTheNextArgumentAsItIs",
@@ -158,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "A op\xC3\xA7\xC3\xA3o \"-PAPEL\" foi informada mais de uma vez."},
         ParseCase{"TodosTwice", {"/todos", "/papel", "Servidor", "--todos"}, Mode::UsageError, kNone,
                   "A op\xC3\xA7\xC3\xA3o \"--todos\" foi informada mais de uma vez."},
+        ParseCase{"ServicoWithTodos", {"/papel", "Servidor", "/servico", "/todos"}, Mode::UsageError, kNone,
+                  "As op\xC3\xA7\xC3\xB5" "es /servico e /todos n\xC3\xA3o combinam: com /servico o servi\xC3\xA7o "
+                  "conecta o perfil antes de qualquer logon e nenhuma inicializa\xC3\xA7\xC3\xA3o no logon \xC3\xA9 "
+                  "gravada."},
         ParseCase{"EmptyValueTwice", {"/papel", "Servidor", "/log", "", "/log", "b"}, Mode::UsageError, kNone,
                   "A op\xC3\xA7\xC3\xA3o \"/log\" foi informada mais de uma vez."},
         ParseCase{"Cliente11", {"/papel", "Cliente11"}, Mode::UsageError, kNone,

@@ -39,7 +39,8 @@ class FakeMachine : public FileSystem,
                     public Pause,
                     public MessageBoxes,
                     public Log,
-                    public Firewall {
+                    public Firewall,
+                    public AutomaticService {
 public:
     // What exists: every file, the tool's own side files and journal included.
     std::map<std::string, std::string> files;
@@ -90,8 +91,11 @@ public:
     std::optional<SystemError> firewallCannotFind;
     bool firewallKeepsNothing = false;
     bool firewallRemoveKeeps = false;  // Remove says done and leaves the rule
+    // OpenVPN's automatic service: how each call ends, by its journal entry ("service
+    // automatic", "service restart", "service restart if running"); unlisted ones succeed.
+    std::map<std::string, ServiceFailure> serviceFailures;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this}; }
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this}; }
 
     static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
 
@@ -309,6 +313,14 @@ public:
         return {};
     }
 
+    ServiceFailure SetAutomaticStart() override { return ServiceCall("service automatic"); }
+
+    ServiceFailure Restart(bool onlyIfRunning, unsigned stopWaitMs, unsigned runWaitMs) override
+    {
+        return ServiceCall(std::string("service restart") + (onlyIfRunning ? " if running" : "") + " (" +
+                           std::to_string(stopWaitMs) + "/" + std::to_string(runWaitMs) + " ms)");
+    }
+
     SystemError Launch(const std::string& executable, const std::string& parameters) override
     {
         const SystemError error = Happen("launch");
@@ -425,6 +437,12 @@ private:
     private:
         FakeMachine& machine_;
     };
+    ServiceFailure ServiceCall(const std::string& entry)
+    {
+        journal.push_back(entry);
+        const auto failure = serviceFailures.find(entry.substr(0, entry.find(" (")));
+        return failure == serviceFailures.end() ? ServiceFailure{} : failure->second;
+    }
 
     SystemError Happen(const std::string& operation)
     {

@@ -231,7 +231,7 @@ TEST(ServerPortUnattended, AFailedRuleEndsWithExitFourAndItsWordsInTheLog)
               machine.shown[0].text);
     EXPECT_TRUE(machine.registry.count("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"));
     EXPECT_EQ(ResultNote(4), machine.notes.back());
-    EXPECT_NE(std::string::npos, machine.notes.back().find("(firewall, OpenVPN GUI)"));
+    EXPECT_NE(std::string::npos, machine.notes.back().find("(firewall, OpenVPN GUI, servi"));
 }
 
 }  // namespace

@@ -180,9 +180,11 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
                                       "  1  erro de uso\n"
                                       "  2  dados inválidos, nada foi alterado\n"
                                       "  3  falha ao gravar\n"
-                                      "  4  arquivos e inicialização automática gravados, mas uma etapa seguinte "
-                                      "(firewall,\n"
-                                      "     OpenVPN GUI) não foi concluída; o registro diz qual\n"))
+                                      "  4  arquivos gravados (e, sem /servico, a inicialização no logon), mas uma "
+                                      "etapa\n"
+                                      "     seguinte (firewall, OpenVPN GUI, serviço OpenVPNService) não foi concluída; "
+                                      "o registro\n"
+                                      "     diz qual\n"))
         << UsageText();
     EXPECT_EQ("Resultado: 2 (dados inválidos, nada foi alterado)", ResultNote(kExitInvalid));
     EXPECT_EQ("Resultado: 9", ResultNote(9));

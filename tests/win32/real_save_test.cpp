@@ -21,6 +21,7 @@
 #include "win32/openvpn_gui.h"
 #include "win32/pause.h"
 #include "win32/registry.h"
+#include "win32/service_control.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
@@ -49,7 +50,8 @@ struct RealSave : ::testing::Test {
     } messages;
     NoLog log;
     Win32Firewall firewall;
-    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall};
+    Win32AutomaticService service{L"OpenVPNService"};
+    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall, service};
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();

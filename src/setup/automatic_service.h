@@ -1,0 +1,58 @@
+// A role run by OpenVPN's automatic service (OpenVPNService) from its automatic-start
+// folder, from boot, instead of by OpenVPN GUI at log-on; and the way back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "save.h"
+#include "state.h"
+
+namespace prumo {
+
+// OpenVPN's automatic service, and the folder it starts profiles from: the installer's value
+// under HKLM\SOFTWARE\OpenVPN, or this folder of the installation.
+inline constexpr char kServiceName[] = "OpenVPNService";
+inline constexpr char kAutostartFolderValue[] = "autostart_config_dir";
+inline constexpr char kAutostartFolder[] = "\\config-auto";
+
+// How long the service is waited for, at most. OpenVPN's service stops each of its OpenVPN
+// processes before it reports stopped; it reports running as soon as it has started them.
+inline constexpr unsigned kServiceStopWaitMs = 30000;
+inline constexpr unsigned kServiceRunWaitMs = 20000;
+
+// The folder the service starts profiles from: the one the installer recorded
+// (HKLM\SOFTWARE\OpenVPN autostart_config_dir), or config-auto in the installation.
+std::string AutostartFolder(Registry& registry, const std::string& root);
+
+// Where the role's profile goes and what of an earlier setup goes, decided before anything
+// changes.
+struct ProfilePlacement {
+    std::string path;         // where the profile is written
+    std::string earlierCopy;  // the role's profile in the other folder, removed in the same set; empty: none
+    std::vector<Hive> staleRunValues;  // with the service: where a Run value "OpenVPN" connects this profile
+};
+
+// The automatic-start folder when the service runs the role, the config folder otherwise.
+// A copy of the profile in the other folder (left by an earlier save) is to be removed, so
+// that OpenVPN GUI and the service never both run the role. Throws SetupError for what
+// would stop the save: the automatic-start folder missing, the earlier copy that cannot be
+// removed, a Run key whose stale value cannot be deleted.
+ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Platform& platform);
+
+// With the service, once the set is in place: our Run values that would start the profile
+// at log-on too go. Throws SetupError when one cannot be deleted.
+void RemoveStaleRunValues(const ProfilePlacement& placement, Platform& platform);
+
+// With the service, once the set is in place: the service is set to start with the system
+// and restarted, so that it starts the profile now. False, with the warning saying what
+// failed and how to start the service by hand shown, when that failed.
+bool HandToService(const ProfilePlacement& placement, const std::string& profile, Platform& platform);
+
+// Without the service, once the set is in place: when the save took the profile back from
+// the automatic-start folder, the service, if it runs, is restarted to end the tunnel it
+// keeps for the old copy. False, with the warning shown, when that failed.
+bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, Platform& platform);
+
+}  // namespace prumo
