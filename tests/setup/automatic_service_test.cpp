@@ -1,0 +1,233 @@
+// A role run by OpenVPN's automatic service (/servico), and the way back, through fakes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "fakes.h"
+#include "setup/automatic_service.h"
+#include "setup/errors.h"
+#include "setup/profile.h"
+#include "setup/texts.h"
+#include "setup/unattended.h"
+
+namespace prumo {
+namespace {
+
+const std::string kRoot = "C:\\Program Files\\OpenVPN";
+const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
+const std::string kConfigProfile = kRoot + "\\config\\cliente3.ovpn";
+const std::string kAutostartProfile = kRoot + "\\config-auto\\cliente3.ovpn";
+const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+const std::string kOurCommand = "\"" + kExe + "\" --connect cliente3.ovpn";
+constexpr std::size_t kCliente3 = 3;
+
+struct ServiceFixture : ::testing::Test {
+    testing::FakeMachine machine;
+    UnattendedOptions options;
+    RunContext context;
+
+    void SetUp() override
+    {
+        machine.files[kExe] = "MZ";
+        machine.folders.insert(kRoot + "\\config");
+        machine.folders.insert(kRoot + "\\config-auto");
+        for (int item = 1; item <= 24; ++item)
+            machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\n";
+        options.role = kCliente3;
+        options.servidor = "10.3.3.3";
+        options.servico = true;
+    }
+
+    int Run()
+    {
+        Platform platform = machine.platform();
+        return RunUnattended(options, platform, context);
+    }
+
+    bool Journaled(const std::string& entry) const
+    {
+        return std::find(machine.journal.begin(), machine.journal.end(), entry) != machine.journal.end();
+    }
+
+    std::string LastMessage() const { return machine.shown.empty() ? "<none>" : machine.shown.back().text; }
+};
+
+// An earlier log-on setup of the same role: its profile in config and our Run values in
+// both hives, beside values that are not ours.
+TEST_F(ServiceFixture, TheProfileGoesToTheAutomaticStartFolderAndTheLogOnStartGoes)
+{
+    machine.files[kConfigProfile] = "earlier profile";
+    machine.registry["HKCU\\" + kRun + "OpenVPN"] = kOurCommand;
+    machine.registry["HKLM\\" + kRun + "OpenVPN"] = kExe + " --connect cliente3.ovpn";
+    machine.registry["HKLM\\" + kRun + "Other"] = kOurCommand;            // not our value's name
+    machine.registry["HKCU\\" + kRun + "OpenVPN-GUI"] = "\"" + kExe + "\"";  // the installer's
+    const auto untouched = [&] {
+        auto kept = machine.registry;
+        kept.erase("HKCU\\" + kRun + "OpenVPN");
+        kept.erase("HKLM\\" + kRun + "OpenVPN");
+        return kept;
+    }();
+    context.serviceSession = true;  // a deployment agent
+
+    ASSERT_EQ(kExitDone, Run()) << LastMessage();
+
+    // The same profile text, its credential lines still pointing into config.
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(kRoot, "cliente3", "10.3.3.3", "8899")),
+              machine.files[kAutostartProfile]);
+    EXPECT_FALSE(machine.files.count(kConfigProfile));
+    for (const char* name : {"ca.crt", "cliente3.crt", "cliente3.key"})
+        EXPECT_TRUE(machine.files.count(kRoot + "\\config\\" + name)) << name;
+    EXPECT_EQ(Protection::PrivateKeyForService, machine.protection[kRoot + "\\config\\cliente3.key"]);
+    EXPECT_EQ(untouched, machine.registry);
+    EXPECT_TRUE(machine.aside.empty());
+
+    // The service is set to start with the system, then restarted on the new profile.
+    const auto automatic = std::find(machine.journal.begin(), machine.journal.end(), "service automatic");
+    ASSERT_NE(machine.journal.end(), automatic);
+    EXPECT_EQ("service restart (30000/20000 ms)", *std::next(automatic));
+
+    const std::vector<std::string> notes{
+        texts::NoteValidated(kExe, kRoot),
+        texts::NoteWritten(kRoot + "\\config\\ca.crt"),
+        texts::NoteWritten(kRoot + "\\config\\cliente3.crt"),
+        texts::NoteWritten(kRoot + "\\config\\cliente3.key"),
+        texts::NoteWritten(kAutostartProfile),
+        texts::NoteRemoved(kConfigProfile),
+        texts::NoteAutostartRemoved(true, "OpenVPN"),
+        texts::NoteAutostartRemoved(false, "OpenVPN"),
+        texts::NoteServiceRunning("cliente3.ovpn"),
+        texts::NoteResult(kExitDone),
+    };
+    EXPECT_EQ(notes, machine.notes);
+    EXPECT_EQ(texts::kSaved, LastMessage());
+}
+
+TEST_F(ServiceFixture, TheFolderTheInstallerRecordedIsUsedAndSystemNeedsNoTodos)
+{
+    machine.registry["HKLM\\SOFTWARE\\OpenVPN\\autostart_config_dir"] = "D:\\Tunnels\\";
+    machine.folders.insert("D:\\Tunnels");
+    context.localSystem = true;
+    ASSERT_EQ(kExitDone, Run()) << LastMessage();
+    EXPECT_TRUE(machine.files.count("D:\\Tunnels\\cliente3.ovpn"));
+    EXPECT_FALSE(machine.files.count(kAutostartProfile));
+}
+
+TEST_F(ServiceFixture, AMissingAutomaticStartFolderStopsTheSaveBeforeAnythingChanges)
+{
+    machine.folders.erase(kRoot + "\\config-auto");
+    machine.files[kConfigProfile] = "earlier profile";
+    const auto files = machine.files;
+    EXPECT_EQ(kExitFailed, Run());
+    EXPECT_EQ(DefaultErrorText(texts::CannotCreateFile(kAutostartProfile, "The system cannot find the path specified")),
+              LastMessage());
+    EXPECT_EQ(files, machine.files);
+    EXPECT_FALSE(Journaled("service automatic"));
+}
+
+// Without /servico the profile comes back to config in the same set, and the service ends
+// the tunnel it keeps for the old copy.
+TEST_F(ServiceFixture, WithoutServicoTheProfileMovesBackToConfig)
+{
+    options.servico = false;
+    machine.files[kAutostartProfile] = "profile of an earlier /servico save";
+    ASSERT_EQ(kExitDone, Run()) << LastMessage();
+    EXPECT_FALSE(machine.files.count(kAutostartProfile));
+    EXPECT_EQ(ProfileBytes(CommonBlock(), ClientBlock(kRoot, "cliente3", "10.3.3.3", "8899")),
+              machine.files[kConfigProfile]);
+    EXPECT_EQ(kOurCommand, machine.registry["HKCU\\" + kRun + "OpenVPN"]);
+    EXPECT_EQ(Protection::PrivateKey, machine.protection[kRoot + "\\config\\cliente3.key"]);
+    EXPECT_TRUE(Journaled("service restart if running (30000/20000 ms)"));
+    EXPECT_FALSE(Journaled("service automatic"));
+    EXPECT_NE(machine.notes.end(), std::find(machine.notes.begin(), machine.notes.end(),
+                                             texts::NoteRemoved(kAutostartProfile)));
+}
+
+TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
+{
+    // Moving either way: the removal of the earlier copy is the set's last step.
+    for (const bool servico : {true, false}) {
+        SCOPED_TRACE(servico ? "to the automatic-start folder" : "back to config");
+        SetUp();
+        options.servico = servico;
+        const std::string earlier = servico ? kConfigProfile : kAutostartProfile;
+        machine.files[earlier] = "earlier profile";
+        machine.files[kRoot + "\\config\\cliente3.key"] = "earlier key";
+        const auto files = machine.files;
+        machine.fault = testing::Fault{"replace " + earlier, {32, "The process cannot access the file."}};
+        EXPECT_EQ(kExitFailed, Run());
+        EXPECT_EQ(DefaultErrorText(texts::CannotDeleteFile(earlier, "The process cannot access the file")),
+                  LastMessage());
+        EXPECT_EQ(files, machine.files);
+        EXPECT_FALSE(Journaled("service automatic"));
+        machine = testing::FakeMachine{};
+    }
+}
+
+struct ServiceFailureCase {
+    const char* name;
+    std::string call;  // the service call that fails
+    ServiceFailure failure;
+    std::string what;  // how the warning says it
+};
+
+class ServiceFailureTest : public ServiceFixture, public ::testing::WithParamInterface<ServiceFailureCase> {};
+
+// The files stay where they were written; the warning says what failed and how to start
+// the service by hand; exit 4.
+TEST_P(ServiceFailureTest, EndsWithExit4AndSaysHowToStartTheService)
+{
+    const ServiceFailureCase& c = GetParam();
+    machine.serviceFailures[c.call] = c.failure;
+    EXPECT_EQ(kExitIncomplete, Run());
+    EXPECT_EQ(texts::ServiceFailed(kAutostartProfile, c.what), LastMessage());
+    EXPECT_NE(std::string::npos, LastMessage().find("sc start OpenVPNService"));
+    EXPECT_EQ(MessageKind::Warning, machine.shown.back().kind);
+    EXPECT_TRUE(machine.files.count(kAutostartProfile));
+    EXPECT_EQ(texts::NoteResult(kExitIncomplete), machine.notes.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ServiceFailureTest,
+    ::testing::Values(
+        ServiceFailureCase{"Missing", "service automatic",
+                           {ServiceFailure::Step::Missing, {1060, "The specified service does not exist."}},
+                           texts::kServiceMissing},
+        ServiceFailureCase{"Configure", "service automatic",
+                           {ServiceFailure::Step::Configure, {5, "Access is denied."}},
+                           std::string(texts::kServiceNotConfigured) + " (Access is denied)"},
+        ServiceFailureCase{"Stop", "service restart",
+                           {ServiceFailure::Step::Stop, {1053, "The service did not respond."}},
+                           std::string(texts::kServiceNotStopped) + " (The service did not respond)"},
+        ServiceFailureCase{"Start", "service restart",
+                           {ServiceFailure::Step::Start, {1058, "The service is disabled."}},
+                           std::string(texts::kServiceNotStarted) + " (The service is disabled)"},
+        ServiceFailureCase{"NotRunning", "service restart",
+                           {ServiceFailure::Step::NotRunning, {1053, "The service did not respond."}},
+                           "não entrou em execução em 20 s"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ServiceFixture, MovingBackTellsAServiceThatDidNotRestart)
+{
+    options.servico = false;
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "not installed");
+        machine.files[kAutostartProfile] = "profile of an earlier /servico save";
+        machine.shown.clear();
+        machine.serviceFailures["service restart if running"] =
+            installed ? ServiceFailure{ServiceFailure::Step::Stop, {1053, "The service did not respond."}}
+                      : ServiceFailure{ServiceFailure::Step::Missing, {1060, "The specified service does not exist."}};
+        // Nothing runs the old copy when the service is not there.
+        EXPECT_EQ(installed ? kExitIncomplete : kExitDone, Run());
+        if (installed) {
+            EXPECT_EQ(texts::ServiceNotRestarted(kConfigProfile,
+                                                 std::string(texts::kServiceNotStopped) + " (The service did not respond)"),
+                      LastMessage());
+        }
+        EXPECT_TRUE(machine.files.count(kConfigProfile));
+        EXPECT_FALSE(machine.files.count(kAutostartProfile));
+    }
+}
+
+}  // namespace
+}  // namespace prumo
