@@ -28,6 +28,7 @@
 #include "setup/server_port.h"
 #include "setup/unattended.h"
 #include "setup/texts.h"
+#include "standin_service.h"
 #include "test_value.h"
 #include "win32/text.h"
 
@@ -1653,6 +1654,94 @@ TEST_F(Unattended, HelpAndUsageErrorsPrintTheUsage)
         EXPECT_NE(std::string::npos, run.output.find("Códigos de saída:")) << run.output;
         EXPECT_TRUE(run.windows.empty());
         ExpectNothingWritten();
+    }
+}
+
+// /servico with a stand-in OpenVPNService of our own, installed for each test: it logs the
+// profiles it finds in the automatic-start folder each time it starts.
+class OpenVpnService : public Unattended {
+protected:
+    void SetUp() override
+    {
+        Unattended::SetUp();
+        ASSERT_FALSE(HostPath("PRUMO_SERVICE_STANDIN").empty()) << "PRUMO_SERVICE_STANDIN names the stand-in service";
+        ASSERT_TRUE(CreateDirectoryW(autostart_.c_str(), nullptr)) << GetLastError();
+    }
+
+    std::unique_ptr<StandInService> InstallService(bool neverRunning = false)
+    {
+        auto service = std::make_unique<StandInService>(HostPath("PRUMO_SERVICE_STANDIN"), autostart_, serviceLog_,
+                                                        neverRunning);
+        EXPECT_TRUE(service->Installed()) << "CreateServiceW failed: " << service->Error();
+        return service;
+    }
+
+    // What the stand-in logged from line `from` on, its process numbers left out.
+    std::vector<std::string> Logged(std::size_t from = 0) const
+    {
+        std::vector<std::string> lines = ServiceLog(serviceLog_);
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
+        for (std::string& line : lines) {
+            if (line.starts_with("start ") || line.starts_with("stop "))
+                line = line.substr(0, line.find(' '));
+        }
+        return lines;
+    }
+
+    std::wstring autostart_ = kRoot + L"\\config-auto";
+    std::wstring serviceLog_ = work_ / L"service.log";
+};
+
+TEST_F(OpenVpnService, ServicoHandsTheProfileToTheServiceAndRestartsItOnEachSave)
+{
+    const auto service = InstallService();
+    // An earlier log-on setup of the same role, which the service must not run twice.
+    ASSERT_TRUE(WriteWhole(kConfig + L"\\cliente3.ovpn", "earlier profile"));
+    ASSERT_TRUE(WriteUserString(kRunKey, kRunValue, L"\"" + kExecutable + L"\" --connect cliente3.ovpn"));
+    const auto bundle = Bundle::Complete();
+
+    const Run first = Prumo(L"/papel Cliente3 /servidor 10.3.3.3 /servico" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, first.exitCode) << first.output;
+    EXPECT_EQ(SERVICE_AUTO_START, StandInService::StartType());
+    EXPECT_EQ((std::vector<std::string>{"start", "profile cliente3.ovpn\tremote 10.3.3.3 8899", "running"}), Logged());
+    EXPECT_FALSE(RunValue()) << prumo::win32::Narrow(RunValue().value_or(L""));
+    EXPECT_EQ((std::set<std::wstring>{L"ca.crt", L"cliente3.crt", L"cliente3.key"}), ConfigNames());
+    EXPECT_EQ(std::vector<std::wstring>{L"cliente3.ovpn"}, Names(autostart_));
+    EXPECT_NE(std::string::npos, Log().find("sobe agora")) << Log();
+
+    const std::size_t before = Logged().size();
+    DeleteFileW(log_.c_str());
+    const Run second = Prumo(L"/papel Cliente3 /servidor 10.4.4.4 /servico" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, second.exitCode) << second.output;
+    EXPECT_EQ((std::vector<std::string>{"stop", "start", "profile cliente3.ovpn\tremote 10.4.4.4 8899", "running"}),
+              Logged(before));
+}
+
+// A service that hangs in its start, and none at all: the files stay, the log says what
+// failed and how to start the service by hand, exit 4.
+TEST_F(OpenVpnService, AServiceThatDoesNotRunEndsWithExit4AndItsText)
+{
+    const auto bundle = Bundle::Complete();
+    struct Case {
+        const char* what;
+        bool install;
+        std::string said;
+    };
+    for (const Case& c : {Case{"never running", true, "não entrou em execução em 20 s"},
+                          Case{"no service", false, "não está instalado"}}) {
+        SCOPED_TRACE(c.what);
+        const auto service = c.install ? InstallService(true) : nullptr;
+        DeleteFileW(log_.c_str());
+        const auto started = std::chrono::steady_clock::now();
+        const Run run = Prumo(L"/papel Cliente3 /servidor 10.3.3.3 /servico" + LogSwitch(), bundle->path());
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(4u, run.exitCode) << run.output;
+        EXPECT_LT(took, 40s) << "the wait for running is bounded at 20 s";
+        EXPECT_NE(std::string::npos, Log().find(c.said)) << Log();
+        EXPECT_NE(std::string::npos, Log().find("sc start OpenVPNService")) << Log();
+        EXPECT_NE(std::string::npos, Log().find("Resultado: 4")) << Log();
+        EXPECT_EQ(std::vector<std::wstring>{L"cliente3.ovpn"}, Names(autostart_));
+        EXPECT_TRUE(ConfigNames().count(L"cliente3.key"));
     }
 }
 
