@@ -22,6 +22,7 @@
 #include "win32/openvpn_gui.h"
 #include "win32/program.h"
 #include "win32/registry.h"
+#include "win32/service_control.h"
 #include "win32/system_dlls.h"
 #include "win32/text.h"
 
@@ -261,10 +262,12 @@ TEST_F(SetFiles, OneHolderOfAFoldersLockAtATime)
 TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
 {
     // The reader: the account running the tool, or the machine's Users when every account
-    // starts OpenVPN GUI at log-on.
-    for (const Protection protection : {Protection::PrivateKey, Protection::PrivateKeyForEveryUser}) {
+    // starts OpenVPN GUI at log-on; and OpenVPN's automatic service too when it runs the role.
+    for (const Protection protection :
+         {Protection::PrivateKey, Protection::PrivateKeyForEveryUser, Protection::PrivateKeyForService}) {
         const bool everyUser = protection == Protection::PrivateKeyForEveryUser;
-        SCOPED_TRACE(everyUser ? "every user" : "the running account");
+        const bool service = protection == Protection::PrivateKeyForService;
+        SCOPED_TRACE(everyUser ? "every user" : service ? "the account and the service" : "the running account");
         PSECURITY_DESCRIPTOR raw = nullptr;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl(protection).c_str(),
                                                                          SDDL_REVISION_1, &raw, nullptr));
@@ -277,9 +280,9 @@ TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
         PACL dacl = nullptr;
         ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
         ASSERT_TRUE(present && dacl);
-        ASSERT_EQ(3, dacl->AceCount);
+        ASSERT_EQ(service ? 4 : 3, dacl->AceCount);
         const WELL_KNOWN_SID_TYPE expected[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid};
-        for (DWORD i = 0; i < 3; ++i) {
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
             void* ace = nullptr;
             ASSERT_TRUE(GetAce(dacl, i, &ace));
             auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
@@ -289,6 +292,12 @@ TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
             if (i < 2) {
                 EXPECT_TRUE(IsWellKnownSid(sid, expected[i])) << i;
                 EXPECT_EQ(FILE_ALL_ACCESS, allowed->Mask) << i;
+            } else if (i == 3) {
+                PSID openvpnService = nullptr;
+                ASSERT_TRUE(ConvertStringSidToSidW(ServiceSid(L"OpenVPNService").c_str(), &openvpnService));
+                const UniqueLocal<void> owned(openvpnService);
+                EXPECT_TRUE(EqualSid(sid, openvpnService));
+                EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
             } else {
                 EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid));
                 EXPECT_EQ(everyUser, IsWellKnownSid(sid, WinBuiltinUsersSid) != FALSE);
@@ -528,6 +537,35 @@ TEST(SystemFunction, KeepsWhatALookupFoundAndWhyItFailed)
             EXPECT_EQ(c.error, firstError);
             EXPECT_EQ(c.error, GetLastError());
         }
+    }
+}
+
+// The published SID of NT SERVICE\TrustedInstaller, from its name alone.
+TEST(ServiceSid, IsTheOneWindowsGivesTheServicesAccount)
+{
+    EXPECT_EQ(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", ServiceSid(L"TrustedInstaller"));
+    EXPECT_EQ(ServiceSid(L"TRUSTEDINSTALLER"), ServiceSid(L"trustedinstaller"));
+}
+
+// A removal in a set: the file goes aside when the set is replaced, and comes back on a
+// rollback or is dropped on commit, leaving nothing beside it.
+TEST_F(PendingFileTest, ARemovalIsPutBackOrDroppedWithTheSet)
+{
+    for (const bool rollBack : {true, false}) {
+        SCOPED_TRACE(rollBack ? "rolled back" : "committed");
+        ASSERT_TRUE(WriteWhole(target, "earlier profile"));
+        std::unique_ptr<PendingFile> removal;
+        ASSERT_FALSE(files.PrepareRemoval(Narrow(target), removal));
+        EXPECT_EQ("earlier profile", ReadWhole(target));
+        ASSERT_FALSE(removal->Replace());
+        EXPECT_EQ("<missing>", ReadWhole(target));
+        if (rollBack) {
+            EXPECT_FALSE(removal->Restore());
+            EXPECT_EQ("earlier profile", ReadWhole(target));
+        }
+        removal.reset();  // commits what is not put back
+        EXPECT_EQ(rollBack ? std::vector<std::wstring>{L"ca.crt"} : std::vector<std::wstring>{}, Names(scratch.path()));
+        DeleteFileW(target.c_str());
     }
 }
 
