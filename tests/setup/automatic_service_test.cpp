@@ -6,7 +6,9 @@
 
 #include "fakes.h"
 #include "setup/automatic_service.h"
+#include "setup/autostart.h"
 #include "setup/errors.h"
+#include "setup/fill_in.h"
 #include "setup/profile.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
@@ -18,7 +20,7 @@ const std::string kRoot = "C:\\Program Files\\OpenVPN";
 const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
 const std::string kConfigProfile = kRoot + "\\config\\cliente3.ovpn";
 const std::string kAutostartProfile = kRoot + "\\config-auto\\cliente3.ovpn";
-const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+const std::string kRun = std::string(kRunKey) + "\\";
 const std::string kOurCommand = "\"" + kExe + "\" --connect cliente3.ovpn";
 constexpr std::size_t kCliente3 = 3;
 
@@ -88,16 +90,16 @@ TEST_F(ServiceFixture, TheProfileGoesToTheAutomaticStartFolderAndTheLogOnStartGo
     EXPECT_EQ("service restart (30000/20000 ms)", *std::next(automatic));
 
     const std::vector<std::string> notes{
-        texts::NoteValidated(kExe, kRoot),
-        texts::NoteWritten(kRoot + "\\config\\ca.crt"),
-        texts::NoteWritten(kRoot + "\\config\\cliente3.crt"),
-        texts::NoteWritten(kRoot + "\\config\\cliente3.key"),
-        texts::NoteWritten(kAutostartProfile),
-        texts::NoteRemoved(kConfigProfile),
-        texts::NoteAutostartRemoved(true, "OpenVPN"),
-        texts::NoteAutostartRemoved(false, "OpenVPN"),
-        texts::NoteServiceRunning("cliente3.ovpn"),
-        texts::NoteResult(kExitDone),
+        FillIn(texts::kNoteValidated, {kExe, kRoot}),
+        FillIn(texts::kNoteWritten, {kRoot + "\\config\\ca.crt"}),
+        FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.crt"}),
+        FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.key"}),
+        FillIn(texts::kNoteWritten, {kAutostartProfile}),
+        FillIn(texts::kNoteRemoved, {kConfigProfile}),
+        FillIn(texts::kNoteAutostartRemoved, {"HKEY_CURRENT_USER", kRunKey, "OpenVPN"}),
+        FillIn(texts::kNoteAutostartRemoved, {"HKEY_LOCAL_MACHINE", kRunKey, "OpenVPN"}),
+        FillIn(texts::kNoteServiceRunning, {"cliente3.ovpn"}),
+        ResultNote(kExitDone),
     };
     EXPECT_EQ(notes, machine.notes);
     EXPECT_EQ(texts::kSaved, LastMessage());
@@ -119,7 +121,7 @@ TEST_F(ServiceFixture, AMissingAutomaticStartFolderStopsTheSaveBeforeAnythingCha
     machine.files[kConfigProfile] = "earlier profile";
     const auto files = machine.files;
     EXPECT_EQ(kExitFailed, Run());
-    EXPECT_EQ(DefaultErrorText(texts::CannotCreateFile(kAutostartProfile, "The system cannot find the path specified")),
+    EXPECT_EQ(DefaultErrorText(FillIn(texts::kCannotCreateFile, {kAutostartProfile, "The system cannot find the path specified"})),
               LastMessage());
     EXPECT_EQ(files, machine.files);
     EXPECT_FALSE(Journaled("service automatic"));
@@ -140,7 +142,7 @@ TEST_F(ServiceFixture, WithoutServicoTheProfileMovesBackToConfig)
     EXPECT_TRUE(Journaled("service restart if running (30000/20000 ms)"));
     EXPECT_FALSE(Journaled("service automatic"));
     EXPECT_NE(machine.notes.end(), std::find(machine.notes.begin(), machine.notes.end(),
-                                             texts::NoteRemoved(kAutostartProfile)));
+                                             FillIn(texts::kNoteRemoved, {kAutostartProfile})));
 }
 
 TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
@@ -156,7 +158,7 @@ TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
         const auto files = machine.files;
         machine.fault = testing::Fault{"replace " + earlier, {32, "The process cannot access the file."}};
         EXPECT_EQ(kExitFailed, Run());
-        EXPECT_EQ(DefaultErrorText(texts::CannotDeleteFile(earlier, "The process cannot access the file")),
+        EXPECT_EQ(DefaultErrorText(FillIn(texts::kCannotDeleteFile, {earlier, "The process cannot access the file"})),
                   LastMessage());
         EXPECT_EQ(files, machine.files);
         EXPECT_FALSE(Journaled("service automatic"));
@@ -180,11 +182,11 @@ TEST_P(ServiceFailureTest, EndsWithExit4AndSaysHowToStartTheService)
     const ServiceFailureCase& c = GetParam();
     machine.serviceFailures[c.call] = c.failure;
     EXPECT_EQ(kExitIncomplete, Run());
-    EXPECT_EQ(texts::ServiceFailed(kAutostartProfile, c.what), LastMessage());
+    EXPECT_EQ(FillIn(texts::kServiceFailed, {kAutostartProfile, c.what}), LastMessage());
     EXPECT_NE(std::string::npos, LastMessage().find("sc start OpenVPNService"));
     EXPECT_EQ(MessageKind::Warning, machine.shown.back().kind);
     EXPECT_TRUE(machine.files.count(kAutostartProfile));
-    EXPECT_EQ(texts::NoteResult(kExitIncomplete), machine.notes.back());
+    EXPECT_EQ(ResultNote(kExitIncomplete), machine.notes.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,8 +222,8 @@ TEST_F(ServiceFixture, MovingBackTellsAServiceThatDidNotRestart)
         // Nothing runs the old copy when the service is not there.
         EXPECT_EQ(installed ? kExitIncomplete : kExitDone, Run());
         if (installed) {
-            EXPECT_EQ(texts::ServiceNotRestarted(kConfigProfile,
-                                                 std::string(texts::kServiceNotStopped) + " (The service did not respond)"),
+            EXPECT_EQ(FillIn(texts::kServiceNotRestarted,
+                             {kConfigProfile, std::string(texts::kServiceNotStopped) + " (The service did not respond)"}),
                       LastMessage());
         }
         EXPECT_TRUE(machine.files.count(kConfigProfile));
