@@ -82,7 +82,8 @@ TEST_F(ServiceFixture, TheProfileGoesToTheAutomaticStartFolderAndTheLogOnStartGo
         EXPECT_TRUE(machine.files.count(kRoot + "\\config\\" + name)) << name;
     EXPECT_EQ(Protection::PrivateKeyForService, machine.protection[kRoot + "\\config\\cliente3.key"]);
     EXPECT_EQ(untouched, machine.registry);
-    EXPECT_TRUE(machine.aside.empty());
+    for (const auto& [path, bytes] : machine.files)
+        EXPECT_FALSE(path.ends_with(".bak") || path.ends_with(".tmp") || path.ends_with(".journal")) << path;
 
     // The service is set to start with the system, then restarted on the new profile.
     const auto automatic = std::find(machine.journal.begin(), machine.journal.end(), "service automatic");
@@ -156,7 +157,8 @@ TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
         machine.files[earlier] = "earlier profile";
         machine.files[kRoot + "\\config\\cliente3.key"] = "earlier key";
         const auto files = machine.files;
-        machine.fault = testing::Fault{"replace " + earlier, {32, "The process cannot access the file."}};
+        machine.fault = testing::Fault{"move " + earlier + " -> " + earlier + ".268-0.bak",
+                                       {32, "The process cannot access the file."}};
         EXPECT_EQ(kExitFailed, Run());
         EXPECT_EQ(DefaultErrorText(FillIn(texts::kCannotDeleteFile, {earlier, "The process cannot access the file"})),
                   LastMessage());

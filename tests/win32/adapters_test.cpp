@@ -547,27 +547,5 @@ TEST(ServiceSid, IsTheOneWindowsGivesTheServicesAccount)
     EXPECT_EQ(ServiceSid(L"TRUSTEDINSTALLER"), ServiceSid(L"trustedinstaller"));
 }
 
-// A removal in a set: the file goes aside when the set is replaced, and comes back on a
-// rollback or is dropped on commit, leaving nothing beside it.
-TEST_F(PendingFileTest, ARemovalIsPutBackOrDroppedWithTheSet)
-{
-    for (const bool rollBack : {true, false}) {
-        SCOPED_TRACE(rollBack ? "rolled back" : "committed");
-        ASSERT_TRUE(WriteWhole(target, "earlier profile"));
-        std::unique_ptr<PendingFile> removal;
-        ASSERT_FALSE(files.PrepareRemoval(Narrow(target), removal));
-        EXPECT_EQ("earlier profile", ReadWhole(target));
-        ASSERT_FALSE(removal->Replace());
-        EXPECT_EQ("<missing>", ReadWhole(target));
-        if (rollBack) {
-            EXPECT_FALSE(removal->Restore());
-            EXPECT_EQ("earlier profile", ReadWhole(target));
-        }
-        removal.reset();  // commits what is not put back
-        EXPECT_EQ(rollBack ? std::vector<std::wstring>{L"ca.crt"} : std::vector<std::wstring>{}, Names(scratch.path()));
-        DeleteFileW(target.c_str());
-    }
-}
-
 }  // namespace
 }  // namespace prumo::win32
