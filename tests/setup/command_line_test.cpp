@@ -192,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                   RemoverSwitches(), ""},
         ParseCase{"RemoverWithARole", {"/remover", "/papel", "Cliente3"}, Mode::UsageError, kNone,
                   "A op\xC3\xA7\xC3\xA3o \"/papel\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
+        ParseCase{"RemoverWithServico", {"/remover", "/servico"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/servico\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
         ParseCase{"RemoverAfterAPort", {"-Porta", "443", "/remover"}, Mode::UsageError, kNone,
                   "A op\xC3\xA7\xC3\xA3o \"-Porta\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
         ParseCase{"RemoverTwice", {"/remover", "/REMOVER"}, Mode::UsageError, kNone,
