@@ -95,7 +95,7 @@ void RemoveStaleRunValues(const ProfilePlacement& placement, Platform& platform)
     for (const Hive hive : placement.staleRunValues) {
         if (const RegistryFailure failure = platform.registry.DeleteValue(hive, kRunKey, kRunValue))
             ThrowRunKeyFailure(failure);
-        platform.log.Note(FillIn(texts::kNoteAutostartRemoved, {HiveName(hive), kRunKey, kRunValue}));
+        platform.log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(hive), kRunKey, kRunValue}));
     }
 }
 

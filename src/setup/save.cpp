@@ -284,7 +284,7 @@ bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
     Stage(state, set, plan);
     ReplaceAll(set, plan);
     for (const SetEntry& file : set.entries())
-        platform.log.Note(FillIn(file.kind == SetEntry::Kind::Remove ? texts::kNoteRemoved : texts::kNoteWritten,
+        platform.log.Note(FillIn(file.kind == SetEntry::Kind::Remove ? texts::kNoteRemovedFile : texts::kNoteWritten,
                                  {file.target}));
     placement = plan.placement;
 

@@ -151,9 +151,6 @@ inline constexpr char kNoteFirewallRuleReplaced[] =
     "Firewall do Windows: regra \"{}\" substituída (entrada, TCP {}, todos os perfis)";
 inline constexpr char kNoteFirewallRuleRemoved[] =
     "Firewall do Windows: regra \"{}\" removida (esta máquina não é o servidor)";
-inline constexpr char kNoteRemoved[] = "Arquivo removido: {}";
-// The hive, the key, the value's name.
-inline constexpr char kNoteAutostartRemoved[] = "Inicialização automática removida: {}\\{} \"{}\"";
 inline constexpr char kNoteServiceRunning[] =
     "Serviço OpenVPNService reiniciado e em execução, com início automático: o túnel do perfil {} sobe agora, e a "
     "cada partida do Windows, sem esperar um logon.";

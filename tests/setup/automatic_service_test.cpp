@@ -96,9 +96,9 @@ TEST_F(ServiceFixture, TheProfileGoesToTheAutomaticStartFolderAndTheLogOnStartGo
         FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.crt"}),
         FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.key"}),
         FillIn(texts::kNoteWritten, {kAutostartProfile}),
-        FillIn(texts::kNoteRemoved, {kConfigProfile}),
-        FillIn(texts::kNoteAutostartRemoved, {"HKEY_CURRENT_USER", kRunKey, "OpenVPN"}),
-        FillIn(texts::kNoteAutostartRemoved, {"HKEY_LOCAL_MACHINE", kRunKey, "OpenVPN"}),
+        FillIn(texts::kNoteRemovedFile, {kConfigProfile}),
+        FillIn(texts::kNoteRunValueRemoved, {"HKEY_CURRENT_USER", kRunKey, "OpenVPN"}),
+        FillIn(texts::kNoteRunValueRemoved, {"HKEY_LOCAL_MACHINE", kRunKey, "OpenVPN"}),
         FillIn(texts::kNoteServiceRunning, {"cliente3.ovpn"}),
         ResultNote(kExitDone),
     };
@@ -143,7 +143,7 @@ TEST_F(ServiceFixture, WithoutServicoTheProfileMovesBackToConfig)
     EXPECT_TRUE(Journaled("service restart if running (30000/20000 ms)"));
     EXPECT_FALSE(Journaled("service automatic"));
     EXPECT_NE(machine.notes.end(), std::find(machine.notes.begin(), machine.notes.end(),
-                                             FillIn(texts::kNoteRemoved, {kAutostartProfile})));
+                                             FillIn(texts::kNoteRemovedFile, {kAutostartProfile})));
 }
 
 TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
