@@ -23,8 +23,10 @@ bool SamePath(const std::string& a, const std::string& b) { return AsciiLower(a)
     throw SetupError(FillIn(texts::kFailedToDeleteValue, {kRunValue, reason}));
 }
 
-// What went wrong, in the words of the warning.
-std::string WhatFailed(const ServiceFailure& failure)
+
+}  // namespace
+
+std::string ServiceFailureText(const ServiceFailure& failure)
 {
     const auto withReason = [&](const char* what) {
         const std::string reason = WithoutTrailingStops(failure.error.text);
@@ -41,8 +43,6 @@ std::string WhatFailed(const ServiceFailure& failure)
     }
     return {};
 }
-
-}  // namespace
 
 std::string AutostartFolder(Registry& registry, const std::string& root)
 {
@@ -105,7 +105,7 @@ bool HandToService(const ProfilePlacement& placement, const std::string& profile
     if (!failure)
         failure = platform.service.Restart(false, kServiceStopWaitMs, kServiceRunWaitMs);
     if (failure) {
-        platform.messages.Show(MessageKind::Warning, FillIn(texts::kServiceFailed, {placement.path, WhatFailed(failure)}));
+        platform.messages.Show(MessageKind::Warning, FillIn(texts::kServiceFailed, {placement.path, ServiceFailureText(failure)}));
         return false;
     }
     platform.log.Note(FillIn(texts::kNoteServiceRunning, {profile}));
@@ -120,7 +120,7 @@ bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& prof
     // Without the service installed, nothing runs the old copy.
     if (failure && failure.step != ServiceFailure::Step::Missing) {
         platform.messages.Show(MessageKind::Warning,
-                               FillIn(texts::kServiceNotRestarted, {placement.path, WhatFailed(failure)}));
+                               FillIn(texts::kServiceNotRestarted, {placement.path, ServiceFailureText(failure)}));
         return false;
     }
     if (!failure)

@@ -22,6 +22,10 @@ inline constexpr char kAutostartFolder[] = "\\config-auto";
 inline constexpr unsigned kServiceStopWaitMs = 30000;
 inline constexpr unsigned kServiceRunWaitMs = 20000;
 
+// What went wrong with the service, in the words of the warnings: one of the kService texts,
+// with the system's reason after it.
+std::string ServiceFailureText(const ServiceFailure& failure);
+
 // The folder the service starts profiles from: the one the installer recorded
 // (HKLM\SOFTWARE\OpenVPN autostart_config_dir), or config-auto in the installation.
 std::string AutostartFolder(Registry& registry, const std::string& root);

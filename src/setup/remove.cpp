@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "automatic_service.h"
 #include "autostart.h"
 #include "config_files.h"
 #include "errors.h"
@@ -50,8 +51,11 @@ std::string WithoutExtension(std::string_view profile) { return std::string(prof
 
 // What the way back takes from this machine, found before anything changes.
 struct Plan {
-    std::vector<std::string> profiles;  // ours, by file name ("cliente3.ovpn")
-    std::vector<std::string> files;     // in the order they leave: each role's own, ca.crt, the profiles
+    std::vector<std::string> profiles;      // ours, by file name ("cliente3.ovpn")
+    std::vector<std::string> guiProfiles;   // of those, the ones in config, which OpenVPN GUI runs
+    std::vector<std::string> profilePaths;  // ours, in config or in the automatic-start folder
+    std::vector<std::string> serviceProfilePaths;  // of those, the ones OpenVPN's automatic service runs
+    std::vector<std::string> files;         // in the order they leave: each role's own, ca.crt, the profiles
     std::vector<RunValueChange> values;
 };
 
@@ -72,15 +76,18 @@ void CollectProfiles(FileSystem& files, const std::string& folder, int depth, st
     }
 }
 
-// Another profile than ours that names ca.crt, or may (it cannot be read): it keeps the file.
-std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& config, const Plan& plan)
+// Another profile than ours, in config or in the automatic-start folder, that names ca.crt,
+// or may (it cannot be read): it keeps the file.
+std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& config,
+                                         const std::string& autostartFolder, const Plan& plan)
 {
     std::vector<std::string> profiles;
     CollectProfiles(files, config, kProfileSearchDepth, profiles);
+    CollectProfiles(files, autostartFolder, kProfileSearchDepth, profiles);
     for (const std::string& path : profiles) {
         bool ours = false;
-        for (const std::string& profile : plan.profiles)
-            ours = ours || AsciiLower(path) == AsciiLower(config + "\\" + profile);
+        for (const std::string& profile : plan.profilePaths)
+            ours = ours || AsciiLower(path) == AsciiLower(profile);
         if (ours)
             continue;
         std::string bytes;
@@ -93,21 +100,34 @@ std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& c
 Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
 {
     const std::string config = target.root + "\\config";
+    // A save with /servico put the profile where OpenVPN's automatic service starts it from.
+    const std::string autostartFolder = AutostartFolder(platform.registry, target.root);
     Plan plan;
     std::vector<std::string> roleFiles;
     for (const RoleOption& option : kRoleOptions) {
         const Role role = RoleOf(option);
         const std::string name = ProfileFileName(role.server, role.clientId);
-        const std::string path = ConfigFilePath(target.root, name);
-        if (!platform.files.FileExists(path))
-            continue;
-        std::string bytes;
-        if (const SystemError error = platform.files.Read(path, bytes))
-            throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
-        if (!IsSavedProfile(bytes, target.root, role)) {
-            platform.log.Note(FillIn(texts::kNoteNotOurs, {path}));
-            continue;
+        bool ours = false;
+        for (const bool inConfig : {true, false}) {
+            const std::string path = inConfig ? ConfigFilePath(target.root, name) : autostartFolder + "\\" + name;
+            if (!platform.files.FileExists(path))
+                continue;
+            std::string bytes;
+            if (const SystemError error = platform.files.Read(path, bytes))
+                throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
+            if (!IsSavedProfile(bytes, target.root, role)) {
+                platform.log.Note(FillIn(texts::kNoteNotOurs, {path}));
+                continue;
+            }
+            ours = true;
+            plan.profilePaths.push_back(path);
+            if (inConfig)
+                plan.guiProfiles.push_back(name);
+            else
+                plan.serviceProfilePaths.push_back(path);
         }
+        if (!ours)
+            continue;
         plan.profiles.push_back(name);
         for (const CredentialFile& file : RoleCredentials(role.server, role.clientId, role.credentialIndex))
             roleFiles.push_back(ConfigFilePath(target.root, file.fileName));
@@ -117,12 +137,12 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
 
     plan.files = roleFiles;
     const std::string ca = ConfigFilePath(target.root, kCaFile);
-    if (const std::optional<std::string> user = OtherUserOfCa(platform.files, config, plan))
+    if (const std::optional<std::string> user = OtherUserOfCa(platform.files, config, autostartFolder, plan))
         platform.log.Note(FillIn(texts::kNoteCaKept, {ca, *user}));
     else
         plan.files.push_back(ca);
-    for (const std::string& profile : plan.profiles)
-        plan.files.push_back(ConfigFilePath(target.root, profile));
+    for (const std::string& profile : plan.profilePaths)
+        plan.files.push_back(profile);
 
     for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
         for (RunValueChange& change :
@@ -160,18 +180,18 @@ void Check(const Plan& plan, Platform& platform)
     }
 }
 
-// A running OpenVPN GUI of this session ends the tunnels of the profiles before their files
-// go. True when there was none, or it confirmed each.
+// A running OpenVPN GUI of this session ends the tunnels of its profiles (those in config)
+// before their files go. True when there was none, or it confirmed each.
 bool Disconnect(const std::string& executable, const Plan& plan, Platform& platform)
 {
-    if (!platform.gui.InstanceRunning())
+    if (plan.guiProfiles.empty() || !platform.gui.InstanceRunning())
         return true;
     // An older one knows no commands, and answers an unknown one with a modal box.
     const std::optional<FileVersion> version = platform.gui.VersionOf(executable);
     if (version && *version < kFirstWithRescan)
         return false;
     bool all = true;
-    for (const std::string& profile : plan.profiles) {
+    for (const std::string& profile : plan.guiProfiles) {
         const std::string name = WithoutExtension(profile);
         if (RunGuiCommand(executable, " --command disconnect " + name, platform.launcher, platform.pause))
             platform.log.Note(FillIn(texts::kNoteDisconnected, {name}));
@@ -240,6 +260,27 @@ void RemoveFiles(const std::string& config, const Plan& plan, Platform& platform
                               plan.values, plan.values.size(), platform.registry, failure->notPutBack);
     for (const SetEntry& entry : set.entries())
         platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
+}
+
+// Once the files are gone: OpenVPN's automatic service, when it runs, is restarted without the
+// profiles it ran. True when it was, or nothing ran them; false, with the warning shown, when
+// it could not be.
+bool EndServiceTunnels(const Plan& plan, Platform& platform)
+{
+    const ServiceFailure failure = platform.service.Restart(true, kServiceStopWaitMs, kServiceRunWaitMs);
+    if (!failure) {
+        platform.log.Note(texts::kNoteServiceRestartedWithout);
+        return true;
+    }
+    // Without the service installed, nothing ran them.
+    if (failure.step == ServiceFailure::Step::Missing)
+        return true;
+    std::string names;
+    for (const std::string& path : plan.serviceProfilePaths)
+        names += (names.empty() ? "" : texts::kListNext) + path;
+    platform.messages.Show(MessageKind::Warning,
+                           FillIn(texts::kServiceNotRestartedAfterRemoval, {names, ServiceFailureText(failure)}));
+    return false;
 }
 
 }  // namespace
@@ -337,11 +378,13 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     std::optional<std::string> firewallWarning;
     if (std::find(plan.profiles.begin(), plan.profiles.end(), ProfileFileName(true, {})) != plan.profiles.end())
         firewallWarning = UpdateServerPortRule(false, {}, platform.firewall, platform.log);
+    // OpenVPN's automatic service keeps the tunnel of a profile it started until it restarts.
+    const bool serviceRestarted = plan.serviceProfilePaths.empty() || EndServiceTunnels(plan, platform);
 
     RemovalOutcome outcome = RemovalOutcome::Removed;
     if (!disconnected) {
         std::string names;
-        for (const std::string& profile : plan.profiles)
+        for (const std::string& profile : plan.guiProfiles)
             names += (names.empty() ? "" : texts::kListNext) + WithoutExtension(profile);
         platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {names}));
         outcome = RemovalOutcome::Incomplete;
@@ -350,6 +393,8 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
         platform.messages.Show(MessageKind::Warning, *firewallWarning);
         outcome = RemovalOutcome::Incomplete;
     }
+    if (!serviceRestarted)
+        outcome = RemovalOutcome::Incomplete;
     if (outcome == RemovalOutcome::Removed)
         platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
     return outcome;

@@ -157,6 +157,8 @@ inline constexpr char kNoteServiceRunning[] =
 inline constexpr char kNoteServiceRestarted[] =
     "Serviço OpenVPNService reiniciado, se estava em execução: o túnel que ele mantinha com a cópia anterior do "
     "perfil {} foi encerrado.";
+inline constexpr char kNoteServiceRestartedWithout[] =
+    "Serviço OpenVPNService reiniciado, se estava em execução: os túneis dos perfis removidos foram encerrados.";
 inline constexpr char kNoteResult[] = "Resultado: {}";
 inline constexpr char kNoteResultMeaning[] = "Resultado: {} ({})";
 
@@ -181,6 +183,12 @@ inline constexpr char kServiceFailed[] =
 inline constexpr char kServiceNotRestarted[] =
     "O perfil voltou para {}, mas o serviço OpenVPNService, que ainda pode manter o túnel da cópia anterior, {}."
     "\n\nReinicie-o à mão, num prompt de comando de administrador: sc stop OpenVPNService e depois sc start "
+    "OpenVPNService.";
+// The way back removed profiles OpenVPN's automatic service ran ({} their paths), but the
+// service, which may still keep their tunnels, was not restarted ({} what went wrong).
+inline constexpr char kServiceNotRestartedAfterRemoval[] =
+    "Os arquivos foram removidos, mas o serviço OpenVPNService, que ainda pode manter o túnel de {}, {}.\n\n"
+    "Reinicie-o à mão, num prompt de comando de administrador: sc stop OpenVPNService e depois sc start "
     "OpenVPNService.";
 inline constexpr char kServiceMissing[] = "não está instalado (reinstale o OpenVPN incluindo o OpenVPN Service)";
 inline constexpr char kServiceNotConfigured[] = "não pôde ser configurado para iniciar automaticamente";

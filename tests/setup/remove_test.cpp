@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "setup/fill_in.h"
 #include "setup/handoff.h"
 #include "setup/remove.h"
 #include "setup/texts.h"
@@ -35,7 +36,7 @@ M Machine()
 
 // A save as an endpoint manager runs it: the same files and values the way back must find.
 void Save(M& machine, std::size_t role, bool todos = false, std::string port = "8899",
-          std::optional<std::string> openvpn = std::nullopt)
+          std::optional<std::string> openvpn = std::nullopt, bool servico = false)
 {
     UnattendedOptions options;
     options.role = role;
@@ -43,6 +44,7 @@ void Save(M& machine, std::size_t role, bool todos = false, std::string port = "
     options.porta = std::move(port);
     options.todos = todos;
     options.openvpn = std::move(openvpn);
+    options.servico = servico;
     Platform platform = machine.platform();
     ASSERT_EQ(kExitDone, RunUnattended(options, platform, {}));
     machine.shown.clear();
@@ -223,6 +225,59 @@ TEST(Remove, TheServersFirewallRuleGoesWithItsSet)
             EXPECT_EQ(MessageKind::Warning, machine.shown.back().kind);
             EXPECT_NE(std::string::npos, machine.shown.back().text.find("Access is denied")) << machine.shown.back().text;
         }
+    }
+}
+
+// A role OpenVPN's automatic service runs (saved with /servico): its profile goes from the
+// automatic-start folder with the rest, OpenVPN GUI is not asked about it, and the service,
+// when it runs, is restarted without it; a log-on role leaves the service alone.
+TEST(Remove, ARoleTheServiceRunsGoesAndTheServiceRestartsWithoutIt)
+{
+    const std::string autostartProfile = kRoot + "\\config-auto\\server.ovpn";
+    const std::string restart = "service restart if running (30000/20000 ms)";
+    struct Case {
+        const char* what;
+        bool servico;
+        std::optional<ServiceFailure> failure;
+        int exitCode;
+        std::string told;
+        std::vector<std::string> serviceCalls;
+    } cases[] = {
+        {"restarted", true, std::nullopt, kExitDone, texts::kRemoved, {restart}},
+        {"not installed", true, ServiceFailure{ServiceFailure::Step::Missing, {1060, "The specified service does not exist."}},
+         kExitDone, texts::kRemoved, {restart}},
+        {"does not stop", true, ServiceFailure{ServiceFailure::Step::Stop, {1053, "The service did not respond."}},
+         kExitIncomplete,
+         FillIn(texts::kServiceNotRestartedAfterRemoval,
+                {autostartProfile, std::string(texts::kServiceNotStopped) + " (The service did not respond)"}),
+         {restart}},
+        {"log-on role", false, std::nullopt, kExitDone, texts::kRemoved, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        M machine = Machine();
+        machine.folders.insert(kRoot + "\\config-auto");
+        Save(machine, kServer, false, "8899", std::nullopt, c.servico);
+        ASSERT_EQ(c.servico, machine.files.count(autostartProfile) == 1);
+        machine.guiRunning = true;
+        if (c.failure)
+            machine.serviceFailures["service restart if running"] = *c.failure;
+
+        EXPECT_EQ(c.exitCode, Remove(machine));
+        EXPECT_TRUE(Config(machine).empty());
+        EXPECT_FALSE(machine.files.count(autostartProfile));
+        EXPECT_TRUE(machine.firewallRules.empty());
+        std::vector<std::string> serviceCalls, disconnects;
+        for (const std::string& entry : machine.journal) {
+            if (entry.starts_with("service "))
+                serviceCalls.push_back(entry);
+            if (entry.find("--command disconnect") != std::string::npos)
+                disconnects.push_back(entry);
+        }
+        EXPECT_EQ(c.serviceCalls, serviceCalls);
+        EXPECT_EQ(c.servico ? 0u : 1u, disconnects.size()) << "OpenVPN GUI runs only the profiles in config";
+        ASSERT_FALSE(machine.shown.empty());
+        EXPECT_EQ(c.told, machine.shown.back().text);
     }
 }
 
