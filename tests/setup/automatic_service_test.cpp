@@ -10,6 +10,7 @@
 #include "setup/errors.h"
 #include "setup/fill_in.h"
 #include "setup/profile.h"
+#include "setup/server_port.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 
@@ -165,6 +166,53 @@ TEST_F(ServiceFixture, AMoveThatFailsLeavesBothFoldersAsTheyWere)
         EXPECT_EQ(files, machine.files);
         EXPECT_FALSE(Journaled("service automatic"));
         machine = testing::FakeMachine{};
+    }
+}
+
+// The server is the main use of /servico: its port is opened in the firewall as on any save,
+// and OpenVPN GUI, which does not run the role, is neither started nor asked where it looks
+// for profiles (this installation is one it does not list). What does not complete is told,
+// each in its own warning, and ends with 4.
+TEST_F(ServiceFixture, AServerOpensItsPortAndIsNotHandedToOpenVpnGui)
+{
+    const std::string root = "D:\\VPN";
+    struct Case {
+        const char* what;
+        bool firewallRefuses;
+        bool serviceFails;
+        int exitCode;
+        std::size_t warnings;
+    } cases[] = {
+        {"both complete", false, false, kExitDone, 0},
+        {"the firewall refuses", true, false, kExitIncomplete, 1},
+        {"the service does not start", false, true, kExitIncomplete, 1},
+        {"neither completes", true, true, kExitIncomplete, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine = testing::FakeMachine{};
+        SetUp();
+        machine.files[root + "\\bin\\openvpn-gui.exe"] = "MZ";
+        machine.folders.insert(root + "\\config");
+        machine.folders.insert(root + "\\config-auto");
+        options.role = kServerOption;
+        options.openvpn = root + "\\bin\\openvpn-gui.exe";
+        if (c.firewallRefuses)
+            machine.fault = testing::Fault{"firewall add", {5, "Access is denied."}};
+        if (c.serviceFails)
+            machine.serviceFailures["service restart"] = {ServiceFailure::Step::Start, {1058, "The service is disabled."}};
+
+        EXPECT_EQ(c.exitCode, Run()) << LastMessage();
+        EXPECT_TRUE(machine.files.count(root + "\\config-auto\\server.ovpn"));
+        EXPECT_EQ(c.firewallRefuses ? std::vector<FirewallRule>{} : std::vector<FirewallRule>{ServerPortRule("8899")},
+                  machine.firewallRules);
+        EXPECT_TRUE(Journaled("service restart (30000/20000 ms)"));
+        for (const std::string& entry : machine.journal)
+            EXPECT_FALSE(entry.starts_with("launch ")) << entry;
+        const auto warnings = std::count_if(machine.shown.begin(), machine.shown.end(),
+                                            [](const auto& shown) { return shown.kind == MessageKind::Warning; });
+        EXPECT_EQ(c.warnings, static_cast<std::size_t>(warnings));
+        EXPECT_EQ(c.exitCode == kExitDone, LastMessage() == texts::kSaved) << LastMessage();
     }
 }
 
