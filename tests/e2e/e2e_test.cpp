@@ -1745,6 +1745,34 @@ TEST_F(OpenVpnService, AServiceThatDoesNotRunEndsWithExit4AndItsText)
     }
 }
 
+// The server, the main use of /servico: the service starts its profile, its port is let in
+// through the firewall (the tests' double), and OpenVPN GUI is not started. /remover then
+// takes the profile from the automatic-start folder with the rest, closes the port, and
+// restarts the service without it.
+TEST_F(OpenVpnService, AServerWithServicoOpensItsPortAndRemoverTakesItAllBack)
+{
+    const auto service = InstallService();
+    const auto bundle = Bundle::Complete();
+    const Run saved = Prumo(L"/papel Servidor /porta 1194 /servico" + LogSwitch(), bundle->path());
+    ASSERT_EQ(0u, saved.exitCode) << saved.output << Log();
+    EXPECT_EQ((std::vector<std::string>{"start", "profile server.ovpn\t", "running"}), Logged());
+    EXPECT_EQ(std::vector<prumo::testing::KeptRule>{prumo::testing::ServerRuleKept(
+                  texts::kFirewallRuleName, texts::kFirewallRuleDescription, texts::kFirewallRuleGrouping, "1194")},
+              prumo::testing::KeptRules(firewallRules_));
+    EXPECT_EQ(std::string::npos, Log().find("OpenVPN GUI iniciado")) << Log();
+    EXPECT_FALSE(RunValue());
+
+    const std::size_t before = Logged().size();
+    DeleteFileW(log_.c_str());
+    const Run removed = Prumo(L"/remover" + LogSwitch(), emptyBundle_.path());
+    EXPECT_EQ(0u, removed.exitCode) << removed.output << Log();
+    EXPECT_TRUE(Names(autostart_).empty());
+    EXPECT_TRUE(ConfigNames().empty()) << Log();
+    EXPECT_TRUE(prumo::testing::KeptRules(firewallRules_).empty());
+    EXPECT_EQ((std::vector<std::string>{"stop", "start", "running"}), Logged(before));
+    EXPECT_NE(std::string::npos, Log().find(texts::kNoteServiceRestartedWithout)) << Log();
+}
+
 // The DPI the run's Wine prefix is set to (PRUMO_DPI), 96 when unset.
 int PrefixDpi()
 {
