@@ -236,15 +236,18 @@ std::size_t FileSet::Replace(const std::string& target, Protection protection)
 
 void FileSet::Remove(const std::string& target)
 {
-    entries_.push_back({SetEntry::Kind::Remove, target, {}, SideNames(files_, target, tag_).second, true});
-    protections_.push_back(Protection::Inherited);
+    removals_.push_back(target);
 }
 
 SystemError FileSet::Begin()
 {
     for (SetEntry& e : entries_)
         e.hadOld = files_.Exists(e.target);
-    std::erase_if(entries_, [](const SetEntry& e) { return e.kind == SetEntry::Kind::Remove && !e.hadOld; });
+    // Removals follow every new file, so that the indices Replace gave keep naming theirs.
+    for (const std::string& target : removals_) {
+        if (files_.Exists(target))
+            entries_.push_back({SetEntry::Kind::Remove, target, {}, SideNames(files_, target, tag_).second, true});
+    }
     if (SystemError error = files_.Append(journal_, JournalHead(entries_))) {
         files_.Remove(journal_);
         return error;

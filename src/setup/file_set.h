@@ -114,7 +114,8 @@ public:
 
     // A new file for `target`, with the protection it is created with; returns its index.
     std::size_t Replace(const std::string& target, Protection protection);
-    // `target` leaves with the set (nothing happens if it is not there).
+    // `target` leaves with the set, after every new file is in (nothing happens if it is not
+    // there when the set begins).
     void Remove(const std::string& target);
 
     // Writes the journal. A failure is the journal's creation's, for the caller to tell.
@@ -144,7 +145,8 @@ private:
     std::string journal_;
     std::string tag_;
     std::vector<SetEntry> entries_;
-    std::vector<Protection> protections_;
+    std::vector<Protection> protections_;  // of each new file, by its index
+    std::vector<std::string> removals_;
     enum class Stage { Listing, Begun, Done } stage_ = Stage::Listing;
 };
 

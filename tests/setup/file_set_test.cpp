@@ -119,10 +119,11 @@ TEST_P(KilledSave, ASetThatRemovesAFileToo)
 {
     ExpectEveryKillRecovered(GetParam(), [](testing::FakeMachine& machine) {
         FileSet set(machine, kConfig);
+        // Removals may be named first: the new files' indices still name them.
+        set.Remove(InConfig("absent.key"));  // not there: nothing to do
+        set.Remove(InConfig("server.key"));
         const std::size_t profile = set.Replace(InConfig("cliente4.ovpn"), Protection::Inherited);
         const std::size_t certificate = set.Replace(InConfig("cliente4.crt"), Protection::Inherited);
-        set.Remove(InConfig("server.key"));
-        set.Remove(InConfig("absent.key"));  // not there: nothing to do
         ASSERT_FALSE(set.Begin());
         for (const std::size_t index : {profile, certificate}) {
             std::unique_ptr<NewFile> file;
@@ -132,6 +133,8 @@ TEST_P(KilledSave, ASetThatRemovesAFileToo)
         }
         ASSERT_FALSE(set.Apply());
         EXPECT_FALSE(machine.files.count(InConfig("server.key")));
+        EXPECT_EQ("new " + std::to_string(profile), machine.files[InConfig("cliente4.ovpn")]);
+        EXPECT_EQ("new " + std::to_string(certificate), machine.files[InConfig("cliente4.crt")]);
     });
 }
 
