@@ -92,9 +92,21 @@ std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::str
     return competing;
 }
 
-const char* HiveName(Hive hive)
+std::string HiveName(const Hive& hive)
 {
-    return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+    switch (hive.root) {
+    case Hive::Root::CurrentUser: return "HKEY_CURRENT_USER";
+    case Hive::Root::LocalMachine: return "HKEY_LOCAL_MACHINE";
+    case Hive::Root::Users: return "HKEY_USERS\\" + hive.account;
+    }
+    return {};
+}
+
+std::string RunKeyInMessages(const Hive& hive)
+{
+    if (hive.root != Hive::Root::Users)
+        return kRunKey;
+    return HiveName(hive) + "\\" + kRunKey;
 }
 
 std::string LaunchParameters(bool server, std::string_view clientId)

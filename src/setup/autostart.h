@@ -15,8 +15,13 @@ namespace prumo {
 inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr char kRunValue[] = "OpenVPN";
 
-// The hive's name as the registry shows it: "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
-const char* HiveName(Hive hive);
+// The hive's name as the registry shows it: "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE" or
+// "HKEY_USERS\S-1-5-21-...".
+std::string HiveName(const Hive& hive);
+
+// The Run key as a failure to create it names it: the key alone under the account's own or
+// the machine's hive, as it always has; with its hive under another account's.
+std::string RunKeyInMessages(const Hive& hive);
 
 // " --connect <profile>": what OpenVPN GUI is started with.
 std::string LaunchParameters(bool server, std::string_view clientId);

@@ -55,12 +55,32 @@ struct FolderEntry {
     bool folder = false;
 };
 
-enum class Protection {
-    Inherited,               // the folder's normal permissions
-    PrivateKey,              // SYSTEM and Administrators full control, the running account read, nothing inherited
-    PrivateKeyForEveryUser,  // the same, with read for every user of the machine in place of the running account
-    PrivateKeyForService,    // as PrivateKey, with read for OpenVPN's automatic service too (NT SERVICE\OpenVPNService)
+// Who may do what with a new file.
+struct Protection {
+    enum class Kind {
+        Inherited,               // the folder's normal permissions
+        PrivateKey,              // SYSTEM and Administrators full control, one account read, nothing inherited
+        PrivateKeyForEveryUser,  // the same, with read for every user of the machine in place of one account
+        PrivateKeyForService,    // as PrivateKey, with read for OpenVPN's automatic service too (NT SERVICE\OpenVPNService)
+    };
+    Kind kind = Kind::Inherited;
+    // For PrivateKey and PrivateKeyForService: the SID of the account that reads it
+    // ("S-1-5-21-..."); empty for the account this process runs as.
+    std::string reader;
+
+    static const Protection Inherited;
+    static const Protection PrivateKey;
+    static const Protection PrivateKeyForEveryUser;
+    static const Protection PrivateKeyForService;
+    static Protection PrivateKeyReadBy(std::string sid) { return {Kind::PrivateKey, std::move(sid)}; }
+
+    bool operator==(const Protection&) const = default;
 };
+
+constinit inline const Protection Protection::Inherited{Protection::Kind::Inherited, {}};
+constinit inline const Protection Protection::PrivateKey{Protection::Kind::PrivateKey, {}};
+constinit inline const Protection Protection::PrivateKeyForEveryUser{Protection::Kind::PrivateKeyForEveryUser, {}};
+constinit inline const Protection Protection::PrivateKeyForService{Protection::Kind::PrivateKeyForService, {}};
 
 class FileSystem {
 public:
@@ -80,7 +100,7 @@ public:
     // Creates the new file `path`, which must not exist yet, that will replace `target`;
     // refused when the target could not be replaced (read-only). On failure `file` stays
     // empty.
-    virtual SystemError Create(const std::string& target, const std::string& path, Protection protection,
+    virtual SystemError Create(const std::string& target, const std::string& path, const Protection& protection,
                                std::unique_ptr<NewFile>& file) = 0;
     // A second name for an existing file, where the volume has hard links.
     virtual SystemError Link(const std::string& existing, const std::string& link) = 0;
@@ -128,8 +148,23 @@ struct RegistryFailure {
     explicit operator bool() const { return step != Step::None; }
 };
 
-// The registry roots the tool uses: the account's own, and the machine's (every account).
-enum class Hive { CurrentUser, LocalMachine };
+// A registry root the tool uses: the account's own (HKEY_CURRENT_USER), the machine's
+// (HKEY_LOCAL_MACHINE, every account), or another account's, loaded while that account is
+// logged on (HKEY_USERS\<SID>).
+struct Hive {
+    enum class Root { CurrentUser, LocalMachine, Users };
+    Root root = Root::CurrentUser;
+    std::string account;  // for Users: the account's SID ("S-1-5-21-...")
+
+    static const Hive CurrentUser;
+    static const Hive LocalMachine;
+    static Hive OfAccount(std::string sid) { return {Root::Users, std::move(sid)}; }
+
+    bool operator==(const Hive&) const = default;
+};
+
+constinit inline const Hive Hive::CurrentUser{Hive::Root::CurrentUser, {}};
+constinit inline const Hive Hive::LocalMachine{Hive::Root::LocalMachine, {}};
 
 // The registry, in its native view (the 64-bit one on 64-bit Windows).
 class Registry {
@@ -137,16 +172,16 @@ public:
     virtual ~Registry() = default;
     // The string values (REG_SZ, REG_EXPAND_SZ unexpanded) of a key, by name; the default
     // value is named "". Nothing for a key that cannot be read.
-    virtual std::vector<std::pair<std::string, std::string>> ReadStrings(Hive hive, const std::string& key) = 0;
+    virtual std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& hive, const std::string& key) = 0;
     // Whether a value could be set under the key (opened, or created, for setting values);
     // a failure is reported as the CreateKey step.
-    virtual RegistryFailure CheckWritable(Hive hive, const std::string& key) = 0;
+    virtual RegistryFailure CheckWritable(const Hive& hive, const std::string& key) = 0;
     // Sets a REG_SZ value under the key, creating the key if needed.
-    virtual RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
+    virtual RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
                                       const std::string& data) = 0;
     // Deletes a value; one that is not there is no failure. A key that cannot be opened for
     // setting values is the CreateKey step, the deletion itself the SetValue step.
-    virtual RegistryFailure DeleteValue(Hive hive, const std::string& key, const std::string& name) = 0;
+    virtual RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) = 0;
 };
 
 // How a program run to its end ended.
@@ -180,6 +215,15 @@ struct FileVersion {
     auto operator<=>(const FileVersion&) const = default;
 };
 
+// An account of the machine: its SID ("S-1-5-21-...") and its name ("EMPRESA\ana"; empty
+// when it cannot be looked up).
+struct Account {
+    std::string sid;
+    std::string name;
+
+    bool operator==(const Account&) const = default;
+};
+
 // OpenVPN GUI as it runs in this log-on session, seen from outside.
 class GuiSession {
 public:
@@ -193,6 +237,11 @@ public:
     // The text with its environment variables ("%USERPROFILE%") expanded as OpenVPN GUI
     // started in this session sees them; a variable it does not know stays as written.
     virtual std::string Expand(const std::string& text) = 0;
+    // The account of the person at this session's desktop (the owner of the desktop's shell,
+    // or the session's user), as whom OpenVPN GUI runs here, when it is not the account this
+    // process runs as: an administrator typed another account's password to elevate it.
+    // Nothing when they are the same, or no desktop tells.
+    virtual std::optional<Account> OtherDesktopAccount() = 0;
 };
 
 // An inbound rule of Windows Firewall as the tool makes it: it lets TCP in on one local

@@ -144,7 +144,7 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
     for (const std::string& profile : plan.profilePaths)
         plan.files.push_back(profile);
 
-    for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+    for (const Hive& hive : {Hive::CurrentUser, Hive::LocalMachine}) {
         for (RunValueChange& change :
              UnhookRunValues(hive, platform.registry.ReadStrings(hive, kRunKey), target.executable, plan.profiles))
             plan.values.push_back(std::move(change));

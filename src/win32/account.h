@@ -12,6 +12,23 @@ bool RunningAsLocalSystem();
 // when it cannot be read.
 std::wstring CurrentUserSid();
 
+// The SID of the account the desktop's shell process (Explorer) runs as, found by its desktop
+// window (GetShellWindow) or else its taskbar (Wine's shell registers no desktop window, only
+// the taskbar). Empty where no shell stands for the desktop (Explorer not running, session 0)
+// or PRUMO_TEST_NO_DESKTOP_SHELL is set.
+std::wstring DesktopShellAccountSid();
+
+// The SID of the account logged on to this process's session, as the session names it
+// (WTSQuerySessionInformationW); empty where nobody is (session 0).
+std::wstring SessionUserSid();
+
+// The SID of the account of the person at this session's desktop: the desktop shell's, or,
+// where no shell tells, the session's user. Empty when neither tells.
+std::wstring DesktopAccountSid();
+
+// "DOMAIN\name" of an account given by its SID; empty when it cannot be looked up.
+std::wstring AccountName(const std::wstring& sid);
+
 // True in session 0, where services run and nobody sees a window.
 bool InServiceSession();
 

@@ -196,11 +196,13 @@ std::optional<HaltPoint> ReadHaltPoint()
 
 }  // namespace
 
-std::wstring PrivateKeySddl(Protection protection)
+std::wstring PrivateKeySddl(const Protection& protection)
 {
-    const std::wstring reader = protection == Protection::PrivateKeyForEveryUser ? L"BU" : CurrentUserSid();
+    std::wstring reader = L"BU";
+    if (protection.kind != Protection::Kind::PrivateKeyForEveryUser)
+        reader = protection.reader.empty() ? CurrentUserSid() : Widen(protection.reader);
     std::wstring sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + reader + L")";
-    if (protection == Protection::PrivateKeyForService)
+    if (protection.kind == Protection::Kind::PrivateKeyForService)
         sddl += L"(A;;FR;;;" + ServiceSid(Widen(kServiceName)) + L")";
     return sddl;
 }
@@ -253,7 +255,7 @@ SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::stri
 
 bool Win32FileSystem::Exists(const std::string& path) { return ::prumo::win32::Exists(TemporaryPath(Widen(path))); }
 
-SystemError Win32FileSystem::Create(const std::string& target, const std::string& path, Protection protection,
+SystemError Win32FileSystem::Create(const std::string& target, const std::string& path, const Protection& protection,
                                     std::unique_ptr<NewFile>& file)
 {
     if (SystemError refused = RefuseReadOnly(Widen(target)))

@@ -17,7 +17,7 @@ public:
     SystemError CheckFolder(const std::string& path) override;
     SystemError FullFolderPath(const std::string& folder, std::string& full) override;
     bool Exists(const std::string& path) override;
-    SystemError Create(const std::string& target, const std::string& path, Protection protection,
+    SystemError Create(const std::string& target, const std::string& path, const Protection& protection,
                        std::unique_ptr<NewFile>& file) override;
     SystemError Link(const std::string& existing, const std::string& link) override;
     SystemError Move(const std::string& from, const std::string& to, bool replace) override;
@@ -34,9 +34,9 @@ public:
 };
 
 // The security descriptor of a private key file, in SDDL: protected (nothing inherited),
-// full control for SYSTEM and Administrators, read for the account running the tool, or for
-// the machine's Users when every account is to connect, and for OpenVPN's automatic service
-// too when it runs the role.
-std::wstring PrivateKeySddl(Protection protection);
+// full control for SYSTEM and Administrators, read for the account named (by default the one
+// running the tool), or for the machine's Users when every account is to connect, and for
+// OpenVPN's automatic service too when it runs the role.
+std::wstring PrivateKeySddl(const Protection& protection);
 
 }  // namespace prumo::win32

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "account.h"
 #include "handles.h"
 #include "system_dlls.h"
 #include "text.h"
@@ -61,6 +62,15 @@ std::string Win32GuiSession::Expand(const std::string& text)
         }
         expanded.resize(needed);
     }
+}
+
+std::optional<Account> Win32GuiSession::OtherDesktopAccount()
+{
+    const std::wstring desktop = DesktopAccountSid();
+    const std::wstring own = CurrentUserSid();
+    if (desktop.empty() || own.empty() || desktop == own)
+        return std::nullopt;
+    return Account{Narrow(desktop), Narrow(AccountName(desktop))};
 }
 
 }  // namespace prumo::win32

@@ -8,14 +8,52 @@
 namespace prumo::win32 {
 namespace {
 
-HKEY Root(Hive hive) { return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+// A hive's root key: HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, or another account's hive
+// under HKEY_USERS, opened by its SID. That one is there only while it is loaded (its account
+// logged on); nothing is ever created in its place. Registry calls return their error code
+// rather than setting the last error.
+class HiveRoot {
+public:
+    explicit HiveRoot(const Hive& hive)
+    {
+        switch (hive.root) {
+        case Hive::Root::CurrentUser: key_ = HKEY_CURRENT_USER; break;
+        case Hive::Root::LocalMachine: key_ = HKEY_LOCAL_MACHINE; break;
+        case Hive::Root::Users: {
+            // A SID is one key name: empty, or with a backslash, it would name HKEY_USERS itself
+            // or a key inside another hive.
+            if (hive.account.empty() || hive.account.find('\\') != std::string::npos) {
+                status_ = ERROR_INVALID_PARAMETER;
+                break;
+            }
+            HKEY raw = nullptr;
+            status_ = RegOpenKeyExW(HKEY_USERS, Widen(hive.account).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &raw);
+            if (status_ == ERROR_SUCCESS) {
+                owned_.reset(raw);
+                key_ = raw;
+            }
+            break;
+        }
+        }
+    }
 
-// Opens, creating it if needed, a key for setting values. Registry calls return their
-// error code rather than setting the last error.
-LSTATUS CreateForValues(Hive hive, const std::string& key, UniqueKey& opened)
+    HKEY key() const { return key_; }
+    LSTATUS status() const { return status_; }
+
+private:
+    UniqueKey owned_;
+    HKEY key_ = nullptr;
+    LSTATUS status_ = ERROR_SUCCESS;
+};
+
+// Opens, creating it if needed, a key for setting values.
+LSTATUS CreateForValues(const Hive& hive, const std::string& key, UniqueKey& opened)
 {
+    const HiveRoot root(hive);
+    if (root.status() != ERROR_SUCCESS)
+        return root.status();
     HKEY raw = nullptr;
-    const LSTATUS status = RegCreateKeyExW(Root(hive), Widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    const LSTATUS status = RegCreateKeyExW(root.key(), Widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &raw, nullptr);
     opened.reset(status == ERROR_SUCCESS ? raw : nullptr);
     return status;
@@ -23,11 +61,13 @@ LSTATUS CreateForValues(Hive hive, const std::string& key, UniqueKey& opened)
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(Hive hive, const std::string& key)
+std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(const Hive& hive, const std::string& key)
 {
     std::vector<std::pair<std::string, std::string>> values;
+    const HiveRoot root(hive);
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS)
+    if (root.status() != ERROR_SUCCESS ||
+        RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS)
         return values;
     const UniqueKey opened(raw);
     DWORD longestName = 0, longestData = 0;
@@ -55,14 +95,18 @@ std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(Hive
 }
 
 // Checked without creating anything: the key opened for setting values, or, where it is
-// missing, the nearest key above it that is there opened for creating keys under it.
-RegistryFailure Win32Registry::CheckWritable(Hive hive, const std::string& key)
+// missing, the nearest key above it that is there opened for creating keys under it. Another
+// account's hive that is not loaded fails as not found.
+RegistryFailure Win32Registry::CheckWritable(const Hive& hive, const std::string& key)
 {
+    const HiveRoot root(hive);
+    if (root.status() != ERROR_SUCCESS)
+        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(root.status()))};
     std::wstring path = Widen(key);
     REGSAM access = KEY_SET_VALUE;
     for (;;) {
         HKEY raw = nullptr;
-        const LSTATUS status = RegOpenKeyExW(Root(hive), path.c_str(), 0, access | KEY_WOW64_64KEY, &raw);
+        const LSTATUS status = RegOpenKeyExW(root.key(), path.c_str(), 0, access | KEY_WOW64_64KEY, &raw);
         if (status == ERROR_SUCCESS) {
             RegCloseKey(raw);
             return {};
@@ -77,7 +121,7 @@ RegistryFailure Win32Registry::CheckWritable(Hive hive, const std::string& key)
     }
 }
 
-RegistryFailure Win32Registry::SetString(Hive hive, const std::string& key, const std::string& name,
+RegistryFailure Win32Registry::SetString(const Hive& hive, const std::string& key, const std::string& name,
                                          const std::string& data)
 {
     UniqueKey opened;
@@ -92,11 +136,14 @@ RegistryFailure Win32Registry::SetString(Hive hive, const std::string& key, cons
     return {};
 }
 
-RegistryFailure Win32Registry::DeleteValue(Hive hive, const std::string& key, const std::string& name)
+RegistryFailure Win32Registry::DeleteValue(const Hive& hive, const std::string& key, const std::string& name)
 {
+    const HiveRoot root(hive);
+    if (root.status() != ERROR_SUCCESS)
+        return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(root.status()))};
     HKEY raw = nullptr;
     if (const LSTATUS status =
-            RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw);
+            RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw);
         status != ERROR_SUCCESS)
         return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
     const UniqueKey opened(raw);

@@ -50,8 +50,13 @@ public:
     std::map<int, std::string> items;
     std::set<int> notFiles;  // items that are a pipe or a device
     std::map<char, std::string> currentFolders{{'C', "C:\\"}, {'D', "D:\\"}};
-    // "HKCU\<key>\<name>" or "HKLM\<key>\<name>" -> data
+    // "HKCU\<key>\<name>", "HKLM\<key>\<name>" or "HKU\<SID>\<key>\<name>" -> data
     std::map<std::string, std::string> registry;
+    // The account at the desktop when it is not the one the tool runs as, and whether its hive
+    // is loaded (under HKEY_USERS); another account's hive that is not loaded can be neither
+    // read nor written.
+    std::optional<Account> otherDesktopAccount;
+    bool otherHiveLoaded = true;
     bool hardLinks = true;         // false: a volume without them (FAT, some shares)
     std::string processTag = "268";
     std::set<std::string> lockedElsewhere;  // folders another save holds the lock of
@@ -97,7 +102,15 @@ public:
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this}; }
 
-    static std::string HiveName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU" : "HKLM"; }
+    static std::string HiveName(const Hive& hive)
+    {
+        switch (hive.root) {
+        case Hive::Root::CurrentUser: return "HKCU";
+        case Hive::Root::LocalMachine: return "HKLM";
+        case Hive::Root::Users: return "HKU\\" + hive.account;
+        }
+        return {};
+    }
 
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
     bool Exists(const std::string& path) override { return files.count(path) != 0 || folders.count(path) != 0; }
@@ -130,7 +143,7 @@ public:
         return {};
     }
 
-    SystemError Create(const std::string& target, const std::string& path, Protection kind,
+    SystemError Create(const std::string& target, const std::string& path, const Protection& kind,
                        std::unique_ptr<NewFile>& file) override
     {
         if (SystemError error = Change("create " + target))
@@ -273,9 +286,11 @@ public:
         return {BundleItem::Status::Found, found->second};
     }
 
-    std::vector<std::pair<std::string, std::string>> ReadStrings(Hive hive, const std::string& key) override
+    std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& hive, const std::string& key) override
     {
         std::vector<std::pair<std::string, std::string>> values;
+        if (!Loaded(hive))
+            return values;
         const std::string prefix = HiveName(hive) + "\\" + key + "\\";
         for (const auto& [path, data] : registry) {
             if (path.starts_with(prefix) && path.find('\\', prefix.size()) == std::string::npos)
@@ -284,17 +299,21 @@ public:
         return values;
     }
 
-    RegistryFailure CheckWritable(Hive, const std::string&) override
+    RegistryFailure CheckWritable(const Hive& hive, const std::string&) override
     {
         if (SystemError error = Happen("registry writable"))
             return {RegistryFailure::Step::CreateKey, error};
+        if (!Loaded(hive))
+            return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         return {};
     }
 
-    RegistryFailure SetString(Hive hive, const std::string& key, const std::string& name,
+    RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
                               const std::string& data) override
     {
         journal.push_back("registry " + data);
+        if (!Loaded(hive))
+            return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         for (const auto& [point, step] : {std::pair{"registry key", RegistryFailure::Step::CreateKey},
                                           std::pair{"registry value", RegistryFailure::Step::SetValue}}) {
             if (fault && fault->operation == point && --fault->occurrence == 0)
@@ -304,9 +323,11 @@ public:
         return {};
     }
 
-    RegistryFailure DeleteValue(Hive hive, const std::string& key, const std::string& name) override
+    RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) override
     {
         journal.push_back("registry delete " + HiveName(hive) + "\\" + name);
+        if (!Loaded(hive))
+            return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         if (fault && fault->operation == "registry delete" && --fault->occurrence == 0)
             return {RegistryFailure::Step::SetValue, fault->error};
         registry.erase(HiveName(hive) + "\\" + key + "\\" + name);
@@ -357,6 +378,8 @@ public:
 
     std::optional<FileVersion> VersionOf(const std::string&) override { return guiVersion; }
 
+    std::optional<Account> OtherDesktopAccount() override { return otherDesktopAccount; }
+
     // The environment OpenVPN GUI sees: each "%NAME%" known here is replaced.
     std::map<std::string, std::string> environment{{"USERPROFILE", "C:\\Users\\ana"}};
     std::string Expand(const std::string& text) override
@@ -396,6 +419,16 @@ public:
 
 private:
     static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+    // What the registry answers for HKEY_USERS\<SID> when that hive is not loaded.
+    static inline const SystemError kHiveNotLoaded{2, "The system cannot find the file specified."};
+
+    // Only the desktop's account has a hive under HKEY_USERS here, when it is loaded.
+    bool Loaded(const Hive& hive) const
+    {
+        return hive.root != Hive::Root::Users ||
+               (otherHiveLoaded && otherDesktopAccount && otherDesktopAccount->sid == hive.account);
+    }
 
     class Rules : public FirewallRules {
     public:

@@ -14,7 +14,9 @@
 #include "scratch_installation.h"
 #include "setup/paths.h"
 #include "setup/texts.h"
+#include "win32/account.h"
 #include "win32/bundle.h"
+#include "win32/desktop_shell.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/launcher.h"
@@ -255,19 +257,38 @@ TEST_F(SetFiles, OneHolderOfAFoldersLockAtATime)
     EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, folder, 0));
 }
 
-// The key's descriptor: protected, SYSTEM and Administrators full control, the running
-// account read. Wine does not keep a DACL given at creation (it reports one made from the
-// file's Unix permissions), so the descriptor the layer builds is checked as built, and the
-// file's own for what must hold everywhere: no one else may read it.
+// The text form of a SID ("S-1-5-32-545").
+std::wstring SidText(PSID sid)
+{
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text))
+        return L"<not a SID>";
+    const UniqueLocal<wchar_t> owned(text);
+    return text;
+}
+
+// The key's descriptor: protected, SYSTEM and Administrators full control, one reader. Wine
+// does not keep a DACL given at creation (it reports one made from the file's Unix
+// permissions), so the descriptor the layer builds is checked as built, and the file's own
+// for what must hold everywhere: no one else may read it.
 TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
 {
-    // The reader: the account running the tool, or the machine's Users when every account
-    // starts OpenVPN GUI at log-on; and OpenVPN's automatic service too when it runs the role.
-    for (const Protection protection :
-         {Protection::PrivateKey, Protection::PrivateKeyForEveryUser, Protection::PrivateKeyForService}) {
-        const bool everyUser = protection == Protection::PrivateKeyForEveryUser;
+    // The reader: the account running the tool, another account named by its SID (the
+    // desktop's, when an administrator elevated the tool with their own password), or the
+    // machine's Users when every account starts OpenVPN GUI at log-on; and OpenVPN's automatic
+    // service too when it runs the role.
+    const std::wstring running = CurrentUserSid();
+    ASSERT_FALSE(running.empty());
+    const std::string desktops = "S-1-5-21-1004336348-1177238915-682003330-1001";
+    const std::pair<Protection, std::wstring> readers[] = {
+        {Protection::PrivateKey, running},
+        {Protection::PrivateKeyReadBy(desktops), Widen(desktops)},
+        {Protection::PrivateKeyForEveryUser, L"S-1-5-32-545"},
+        {Protection::PrivateKeyForService, running},
+    };
+    for (const auto& [protection, reader] : readers) {
         const bool service = protection == Protection::PrivateKeyForService;
-        SCOPED_TRACE(everyUser ? "every user" : service ? "the account and the service" : "the running account");
+        SCOPED_TRACE(Narrow(reader) + (service ? " and the service" : ""));
         PSECURITY_DESCRIPTOR raw = nullptr;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(PrivateKeySddl(protection).c_str(),
                                                                          SDDL_REVISION_1, &raw, nullptr));
@@ -299,8 +320,7 @@ TEST_F(SetFiles, PrivateKeysGetAProtectedDescriptor)
                 EXPECT_TRUE(EqualSid(sid, openvpnService));
                 EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
             } else {
-                EXPECT_FALSE(IsWellKnownSid(sid, WinWorldSid));
-                EXPECT_EQ(everyUser, IsWellKnownSid(sid, WinBuiltinUsersSid) != FALSE);
+                EXPECT_EQ(reader, SidText(sid));
                 EXPECT_EQ(FILE_GENERIC_READ, allowed->Mask);
             }
         }
@@ -360,6 +380,47 @@ TEST(Registry, WritesTheRunValueAndLeavesOthersAlone)
     ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Other", RRF_RT_REG_SZ, nullptr, data, &size));
     EXPECT_EQ(std::wstring(L"stays"), data);
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId())).c_str());
+}
+
+// Another account's hive is addressed under HKEY_USERS by its SID. The running account's own
+// hive is there too (it is the one HKEY_CURRENT_USER opens), so a value set through the SID
+// reads back through HKEY_CURRENT_USER. A hive that is not loaded (no such account logged on)
+// is neither read nor written, and nothing is created in its place.
+TEST(Registry, AddressesAnAccountsHiveUnderHkeyUsers)
+{
+    Win32Registry registry;
+    const std::string own = Narrow(CurrentUserSid());
+    ASSERT_FALSE(own.empty());
+    const std::wstring base = L"Software\\Prumo-test-" + std::to_wstring(GetCurrentProcessId());
+    const std::string key = Narrow(base + L"\\Run");
+    EXPECT_FALSE(registry.CheckWritable(Hive::OfAccount(own), key));
+    ASSERT_FALSE(registry.SetString(Hive::OfAccount(own), key, "OpenVPN", "\"C:\\b\\x.exe\" --c"));
+    const std::vector<std::pair<std::string, std::string>> expected{{"OpenVPN", "\"C:\\b\\x.exe\" --c"}};
+    EXPECT_EQ(expected, registry.ReadStrings(Hive::CurrentUser, key));
+    EXPECT_EQ(expected, registry.ReadStrings(Hive::OfAccount(own), key));
+    EXPECT_FALSE(registry.DeleteValue(Hive::OfAccount(own), key, "OpenVPN"));
+    EXPECT_TRUE(registry.ReadStrings(Hive::CurrentUser, key).empty());
+    RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+
+    const std::string absent = "S-1-5-21-1004336348-1177238915-682003330-4242";
+    const Hive notLoaded = Hive::OfAccount(absent);
+    for (const RegistryFailure& failure : {registry.CheckWritable(notLoaded, key),
+                                           registry.SetString(notLoaded, key, "OpenVPN", "x"),
+                                           registry.DeleteValue(notLoaded, key, "OpenVPN")}) {
+        EXPECT_EQ(RegistryFailure::Step::CreateKey, failure.step);
+        EXPECT_EQ(static_cast<ErrorCode>(ERROR_FILE_NOT_FOUND), failure.error.code);
+    }
+    EXPECT_TRUE(registry.ReadStrings(notLoaded, key).empty());
+    HKEY probe = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_USERS, Widen(absent).c_str(), 0, KEY_READ, &probe));
+
+    // A name that is no single key under HKEY_USERS is refused, not taken for another key.
+    for (const std::string& notASid : {std::string(), own + "\\Software"}) {
+        SCOPED_TRACE(notASid);
+        const RegistryFailure failure = registry.CheckWritable(Hive::OfAccount(notASid), key);
+        EXPECT_EQ(RegistryFailure::Step::CreateKey, failure.step);
+        EXPECT_EQ(static_cast<ErrorCode>(ERROR_INVALID_PARAMETER), failure.error.code);
+    }
 }
 
 // The registry's own error code is kept, so the text shown is the system's real reason.
@@ -489,6 +550,36 @@ TEST(GuiSession, SeesTheSessionsInstanceAndWhenItIsReady)
     DestroyWindow(window);
     CloseHandle(semaphore);
     EXPECT_FALSE(gui.InstanceRunning());
+}
+
+// Under Wine the person at the desktop and the process are one account: the desktop's shell
+// (Explorer) runs as the account Prumo runs as, and so does the session's user, asked where
+// no shell is to be asked. Where the two differ (an administrator's password typed into the
+// elevation prompt), the save's choice of hive is tested through the core with a fake.
+TEST(GuiSession, FindsTheDesktopsAccountTheSameAsTheProcesss)
+{
+    const std::wstring own = CurrentUserSid();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own, SessionUserSid()) << "as the session names its user";
+    // The suite runs with the shell switched off, for the launches; the account is read from
+    // the shell here.
+    const DWORD size = GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0);
+    const bool switchedOff = size != 0;
+    std::wstring switched(size, L'\0');
+    GetEnvironmentVariableW(kNoDesktopShellVariable, switched.data(), size);
+    EXPECT_EQ(switchedOff ? L"" : own, DesktopShellAccountSid());
+    SetEnvironmentVariableW(kNoDesktopShellVariable, nullptr);
+    ASSERT_NE(nullptr, FindWindowW(L"Shell_TrayWnd", nullptr)) << "the desktop's shell runs";
+    const std::wstring shellAccount = DesktopShellAccountSid();
+    const std::wstring desktopAccount = DesktopAccountSid();
+    const std::optional<Account> other = Win32GuiSession().OtherDesktopAccount();
+    if (switchedOff)
+        SetEnvironmentVariableW(kNoDesktopShellVariable, switched.c_str());
+
+    EXPECT_EQ(own, shellAccount) << "as the desktop's shell runs";
+    EXPECT_EQ(own, desktopAccount);
+    EXPECT_EQ(std::nullopt, other);
+    EXPECT_FALSE(AccountName(own).empty());
 }
 
 TEST(GuiSession, ReadsTheProgramsFileVersion)
