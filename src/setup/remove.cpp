@@ -144,7 +144,12 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
     for (const std::string& profile : plan.profilePaths)
         plan.files.push_back(profile);
 
-    for (const Hive& hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+    // Where a save may have written its Run value: the account's own hive, the machine's, and
+    // the desktop's account's when the tool runs as another account (see Save).
+    std::vector<Hive> hives{Hive::CurrentUser, Hive::LocalMachine};
+    if (const std::optional<Account> desktop = platform.gui.OtherDesktopAccount())
+        hives.push_back(Hive::OfAccount(desktop->sid));
+    for (const Hive& hive : hives) {
         for (RunValueChange& change :
              UnhookRunValues(hive, platform.registry.ReadStrings(hive, kRunKey), target.executable, plan.profiles))
             plan.values.push_back(std::move(change));
@@ -158,7 +163,7 @@ std::string RegistryFailureText(const RegistryFailure& failure, const RunValueCh
     if (!change.after)
         return FillIn(texts::kFailedToDeleteValue, {change.name, reason});
     if (failure.step == RegistryFailure::Step::CreateKey)
-        return FillIn(texts::kFailedToCreateKey, {kRunKey, reason});
+        return FillIn(texts::kFailedToCreateKey, {RunKeyInMessages(change.hive), reason});
     return FillIn(texts::kFailedToSetData, {change.name, reason});
 }
 
@@ -310,7 +315,8 @@ bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& r
     return AsciiLower(ProfileBytes(common, block)) == AsciiLower(bytes);
 }
 
-std::vector<RunValueChange> UnhookRunValues(Hive hive, const std::vector<std::pair<std::string, std::string>>& values,
+std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
+                                            const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view executable, const std::vector<std::string>& profiles)
 {
     std::vector<RunValueChange> changes;

@@ -42,7 +42,8 @@ struct RunValueChange {
 // ("cliente3.ovpn") with the OpenVPN GUI at `executable`: our own value goes; any other
 // (the installer's "OpenVPN-GUI", to which the save gave our command) gets back the plain
 // command, the executable in quotes. Values that start anything else are left alone.
-std::vector<RunValueChange> UnhookRunValues(Hive hive, const std::vector<std::pair<std::string, std::string>>& values,
+std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
+                                            const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view executable, const std::vector<std::string>& profiles);
 
 // The installation whose role goes: the one `/openvpn` names, or else the first the

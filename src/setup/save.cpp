@@ -31,11 +31,11 @@ namespace {
     throw SetupError(ProfileErrorText(code, path));
 }
 
-[[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const std::string& name)
+[[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const Hive& hive, const std::string& name)
 {
     const std::string reason = WithoutTrailingStops(failure.error.text);
     if (failure.step == RegistryFailure::Step::CreateKey)
-        throw SetupError(FillIn(texts::kFailedToCreateKey, {kRunKey, reason}));
+        throw SetupError(FillIn(texts::kFailedToCreateKey, {RunKeyInMessages(hive), reason}));
     throw SetupError(FillIn(texts::kFailedToSetData, {name, reason}));
 }
 
@@ -47,13 +47,43 @@ struct Credential {
     std::string bytes;
 };
 
+// Whose log-on starts OpenVPN GUI with the profile: the hive the Run value goes to, and who
+// reads the private keys.
+struct Owner {
+    Hive hive;
+    Protection key;
+};
+
 // Everything the save writes, read and checked before anything changes.
 struct Plan {
     bool server = false;
     std::vector<Credential> credentials;  // the CA first, then the role's own items
     std::string profilePath;
     ProfilePlacement placement;  // the profile's folder, and an earlier copy to remove
+    Owner owner;
 };
+
+// Whose the setup is: OpenVPN's automatic service (which reads the key as its own account
+// beside the one saving), every account's log-on, or the one of the person at the desktop. That person is the
+// account the tool runs as, unless an administrator elevated it with another account's
+// password: then the desktop's account, in its own hive, for the administrator's would start
+// nothing at the person's log-on. A service's session has no desktop.
+Owner OwnerOfSetup(const SetupState& state, Platform& platform)
+{
+    if (state.runByService)
+        return {state.autostartHive, Protection::PrivateKeyForService};
+    if (state.autostartHive == Hive::LocalMachine)
+        return {Hive::LocalMachine, Protection::PrivateKeyForEveryUser};
+    if (state.autostartHive == Hive::CurrentUser && state.startGui) {
+        if (const std::optional<Account> desktop = platform.gui.OtherDesktopAccount()) {
+            Owner owner{Hive::OfAccount(desktop->sid), Protection::PrivateKeyReadBy(desktop->sid)};
+            const std::string who = desktop->name.empty() ? desktop->sid : desktop->name + ", " + desktop->sid;
+            platform.log.Note(FillIn(texts::kNoteDesktopAccount, {who, HiveName(owner.hive)}));
+            return owner;
+        }
+    }
+    return {state.autostartHive, Protection::PrivateKey};
+}
 
 std::string ReadItem(CredentialBundle& bundle, int item)
 {
@@ -103,20 +133,19 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
         ThrowProfileError(error.code, plan.profilePath);
 
-    // A key is read by OpenVPN as the person who connects: the account setting it up, or,
-    // when every account starts OpenVPN GUI at log-on, every user of the machine. OpenVPN's
-    // automatic service reads it as its own account.
-    const Protection key = state.runByService ? Protection::PrivateKeyForService
-                           : state.autostartHive == Hive::LocalMachine ? Protection::PrivateKeyForEveryUser
-                                                                      : Protection::PrivateKey;
+    // A key is read by OpenVPN as the person who connects: the one whose log-on starts it, or
+    // OpenVPN's automatic service as its own account.
+    plan.owner = OwnerOfSetup(state, platform);
     for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex))
         plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
-                                                     file.privateKey ? key : Protection::Inherited));
+                                                     file.privateKey ? plan.owner.key : Protection::Inherited));
 
     if (state.runByService)
         return plan;
-    if (const RegistryFailure failure = platform.registry.CheckWritable(state.autostartHive, kRunKey))
-        ThrowRegistryFailure(failure, kRunValue);
+    // The hive written must be there to write: another account's is loaded only while it is
+    // logged on.
+    if (const RegistryFailure failure = platform.registry.CheckWritable(plan.owner.hive, kRunKey))
+        ThrowRegistryFailure(failure, plan.owner.hive, kRunValue);
     return plan;
 }
 
@@ -202,17 +231,17 @@ void ReplaceAll(FileSet& set, const Plan& plan)
 
 // Our Run value, and the same command for OpenVPN GUI's own values that would race it at
 // log-on.
-void WriteAutostart(const SetupState& state, bool server, Registry& registry, Log& log)
+void WriteAutostart(const SetupState& state, const Plan& plan, Registry& registry, Log& log)
 {
-    const Hive hive = state.autostartHive;
-    const std::string command = AutostartCommand(state.executablePath, server, state.clientId);
+    const Hive& hive = plan.owner.hive;
+    const std::string command = AutostartCommand(state.executablePath, plan.server, state.clientId);
     if (const RegistryFailure failure = registry.SetString(hive, kRunKey, kRunValue, command))
-        ThrowRegistryFailure(failure, kRunValue);
+        ThrowRegistryFailure(failure, hive, kRunValue);
     log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, kRunValue, command}));
     for (const std::string& name :
          CompetingRunValues(registry.ReadStrings(hive, kRunKey), kRunValue, state.executablePath)) {
         if (const RegistryFailure failure = registry.SetString(hive, kRunKey, name, command))
-            ThrowRegistryFailure(failure, name);
+            ThrowRegistryFailure(failure, hive, name);
         log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, name, command}));
     }
 }
@@ -292,7 +321,7 @@ bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
     if (state.runByService)
         RemoveStaleRunValues(placement, platform);
     else
-        WriteAutostart(state, server, platform.registry, platform.log);
+        WriteAutostart(state, plan, platform.registry, platform.log);
     return true;
 }
 

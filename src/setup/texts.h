@@ -137,6 +137,11 @@ inline constexpr char kNoteValidated[] = "Dados validados; OpenVPN GUI: {}; inst
 inline constexpr char kNoteWritten[] = "Arquivo gravado: {}";
 // The hive, the key, the value's name, the command.
 inline constexpr char kNoteAutostart[] = "Inicialização automática gravada: {}\\{} \"{}\" = {}";
+// Prumo runs as another account than the person at the desktop ({} that account, then the
+// hive its log-on start goes to).
+inline constexpr char kNoteDesktopAccount[] =
+    "A área de trabalho é da conta {}, não da que executa o Prumo: a inicialização automática vai para {} e as "
+    "chaves privadas ficam legíveis por essa conta.";
 inline constexpr char kNoteStarted[] = "OpenVPN GUI iniciado com o perfil {}.";
 // OpenVPN GUI was started by Prumo itself, not through the desktop's shell ({} the reason).
 inline constexpr char kNoteStartedDirectly[] =

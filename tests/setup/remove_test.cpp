@@ -21,6 +21,8 @@ const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
 const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 const std::string kOurs = "\"" + kExe + "\" --connect cliente3.ovpn";
 const std::string kPlain = "\"" + kExe + "\"";
+const std::string kAna = "S-1-5-21-1004336348-1177238915-682003330-1001";
+const std::string kAnasRun = "HKU\\" + kAna + "\\" + kRun;
 constexpr std::size_t kServer = 0;
 constexpr std::size_t kCliente3 = 3;
 
@@ -160,6 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                        Save(m, kCliente3, true);
                    },
                    {}, {}, "Configurações removidas com sucesso!"},
+        // Prumo elevated with an administrator's password: the save wrote into the hive of the
+        // account at the desktop, and the way back finds its values there.
+        RemoveCase{"ValuesInTheDesktopAccountsHive",
+                   [](M& m) {
+                       m.otherDesktopAccount = Account{kAna, "EMPRESA\\ana"};
+                       m.registry[kAnasRun + "OpenVPN-GUI"] = kPlain;
+                   },
+                   [](M& m) {
+                       Save(m, kCliente3);
+                       ASSERT_EQ(kOurs, m.registry[kAnasRun + "OpenVPN"]);
+                       ASSERT_EQ(kOurs, m.registry[kAnasRun + "OpenVPN-GUI"]);
+                   },
+                   {}, {{kAnasRun + "OpenVPN-GUI", kPlain}}, "Configurações removidas com sucesso!"},
         RemoveCase{"TheInstallersValueRewritten",
                    [](M& m) {
                        m.registry["HKLM\\" + kRun + "OpenVPN-GUI"] = kPlain;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "fakes.h"
@@ -137,6 +138,99 @@ TEST(Unattended, TodosWritesTheMachinesRunValueOnly)
     // Every account connects, so every user reads the key, not the account that set it up.
     EXPECT_EQ(Protection::PrivateKeyForEveryUser, machine.protection[kRoot + "\\config\\cliente3.key"]);
     EXPECT_EQ(Protection::Inherited, machine.protection[kRoot + "\\config\\cliente3.crt"]);
+}
+
+// Whose log-on starts OpenVPN GUI. An administrator who typed their own password to elevate
+// Prumo for the person at the desktop runs it as another account: the Run value, OpenVPN
+// GUI's own value beside it, and the key's reader are then the desktop's account's, in its
+// hive under HKEY_USERS, not the administrator's. /todos and a service's session keep theirs.
+const std::string kAna = "S-1-5-21-1004336348-1177238915-682003330-1001";
+const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+
+struct OwnerCase {
+    const char* name;
+    bool otherDesktop;  // the desktop's account is ana's, Prumo runs as the administrator
+    bool todos;
+    bool serviceSession;
+    std::string hive;  // where the values go: "HKCU", "HKLM" or "HKU\\<ana's SID>"
+    Protection key;
+    bool noted;  // the log says the desktop's account's hive was written, and why
+};
+
+class RunValueOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(RunValueOwnerTest, GoesToTheHiveOfWhoseLogOnStartsOpenVpnGui)
+{
+    const OwnerCase& c = GetParam();
+    testing::FakeMachine machine = Machine();
+    if (c.otherDesktop)
+        machine.otherDesktopAccount = Account{kAna, "EMPRESA\\ana"};
+    // OpenVPN GUI's installer left its own value in ana's hive and in the administrator's.
+    const std::string plain = "\"" + kExe + "\"";
+    machine.registry["HKU\\" + kAna + "\\" + kRunKey + "OpenVPN-GUI"] = plain;
+    machine.registry["HKCU\\" + kRunKey + "OpenVPN-GUI"] = plain;
+    UnattendedOptions options = Client3();
+    options.todos = c.todos;
+    RunContext context;
+    context.serviceSession = c.serviceSession;
+    context.localSystem = c.serviceSession && c.todos;
+    Platform platform = machine.platform();
+    ASSERT_EQ(kExitDone, RunUnattended(options, platform, context));
+
+    const std::string command = "\"" + kExe + "\" --connect cliente3.ovpn";
+    std::map<std::string, std::string> expected{{"HKU\\" + kAna + "\\" + kRunKey + "OpenVPN-GUI", plain},
+                                                {"HKCU\\" + kRunKey + "OpenVPN-GUI", plain}};
+    expected[c.hive + "\\" + kRunKey + "OpenVPN"] = command;
+    if (c.hive != "HKLM")
+        expected[c.hive + "\\" + kRunKey + "OpenVPN-GUI"] = command;  // it would race ours at log-on
+    EXPECT_EQ(expected, machine.registry);
+    EXPECT_EQ(c.key, machine.protection[kRoot + "\\config\\cliente3.key"]);
+    EXPECT_EQ(Protection::Inherited, machine.protection[kRoot + "\\config\\cliente3.crt"]);
+
+    const std::string desktopNote = "A área de trabalho é da conta EMPRESA\\ana, " + kAna +
+                                    ", não da que executa o Prumo: a inicialização automática vai para HKEY_USERS\\" +
+                                    kAna + " e as chaves privadas ficam legíveis por essa conta.";
+    EXPECT_EQ(c.noted, std::count(machine.notes.begin(), machine.notes.end(), desktopNote) == 1);
+    const std::string hiveName = c.hive == "HKCU"   ? "HKEY_CURRENT_USER"
+                                 : c.hive == "HKLM" ? "HKEY_LOCAL_MACHINE"
+                                                    : "HKEY_USERS\\" + kAna;
+    // One line names the hive written; the key is named without its last backslash.
+    const std::string runNote = "Inicialização automática gravada: " + hiveName + "\\" +
+                                kRunKey.substr(0, kRunKey.size() - 1) + " \"OpenVPN\" = " + command;
+    EXPECT_EQ(1, std::count(machine.notes.begin(), machine.notes.end(), runNote));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, RunValueOwnerTest,
+    ::testing::Values(
+        OwnerCase{"DesktopOfAnotherAccount", true, false, false, "HKU\\" + kAna, Protection::PrivateKeyReadBy(kAna),
+                  true},
+        OwnerCase{"SameAccount", false, false, false, "HKCU", Protection::PrivateKey, false},
+        OwnerCase{"EveryAccountWithTodos", true, true, false, "HKLM", Protection::PrivateKeyForEveryUser, false},
+        OwnerCase{"ServiceSessionAsSystem", true, true, true, "HKLM", Protection::PrivateKeyForEveryUser, false},
+        OwnerCase{"ServiceSessionAsAnAccount", true, false, true, "HKCU", Protection::PrivateKey, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The desktop's account's hive is loaded while it is logged on; one that cannot be opened
+// stops the save before any file changes, naming the hive.
+TEST(Unattended, ADesktopAccountsHiveThatCannotBeOpenedStopsTheSaveFirst)
+{
+    testing::FakeMachine machine = Machine();
+    machine.otherDesktopAccount = Account{kAna, ""};
+    machine.otherHiveLoaded = false;
+    const auto before = machine.files;
+    Platform platform = machine.platform();
+    EXPECT_EQ(kExitFailed, RunUnattended(Client3(), platform, {}));
+    EXPECT_EQ(before, machine.files);
+    EXPECT_TRUE(machine.registry.empty());
+    ASSERT_EQ(1u, machine.shown.size());
+    EXPECT_EQ("Failed to create key HKEY_USERS\\" + kAna +
+                  "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run. The system cannot find the file specified.",
+              machine.shown[0].text);
+    // Without a name for the account, the log names it by its SID.
+    EXPECT_EQ(1, std::count_if(machine.notes.begin(), machine.notes.end(), [](const std::string& note) {
+                  return note.starts_with("A área de trabalho é da conta " + kAna + ", não");
+              }));
 }
 
 TEST(Unattended, TheOpenvpnSwitchChoosesTheInstallation)
