@@ -77,7 +77,7 @@ ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profil
     if (!state.runByService)
         return placement;
 
-    for (const Hive hive : kBothHives) {
+    for (const Hive& hive : kBothHives) {
         for (const auto& [name, command] : platform.registry.ReadStrings(hive, kRunKey)) {
             if (AsciiLower(name) != AsciiLower(kRunValue) ||
                 !ConnectsProfile(command, state.executablePath, profileName))
@@ -92,7 +92,7 @@ ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profil
 
 void RemoveStaleRunValues(const ProfilePlacement& placement, Platform& platform)
 {
-    for (const Hive hive : placement.staleRunValues) {
+    for (const Hive& hive : placement.staleRunValues) {
         if (const RegistryFailure failure = platform.registry.DeleteValue(hive, kRunKey, kRunValue))
             ThrowRunKeyFailure(failure);
         platform.log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(hive), kRunKey, kRunValue}));
