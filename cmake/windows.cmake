@@ -18,6 +18,7 @@ add_library(prumo_win32 STATIC
     src/win32/service_control.cpp
     src/win32/system_dlls.cpp
     src/win32/text.cpp
+    src/win32/trace.cpp
 )
 prumo_layer_root(prumo_win32 win32)
 prumo_target(prumo_win32)

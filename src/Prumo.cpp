@@ -9,9 +9,11 @@
 #include "unattended_main.h"
 #include "win32/system_dlls.h"
 #include "win32/program.h"
+#include "win32/trace.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    prumo::win32::Trace("entry");
     // The program runs elevated: DLLs come from System32 only, never from beside it.
     prumo::win32::RestrictDllSearch();
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
@@ -23,6 +25,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (const std::optional<int> code = prumo::RunFromCommandLine()) {
         if (SUCCEEDED(com))
             CoUninitialize();
+        prumo::win32::Trace("return");
         return *code;
     }
 

@@ -8,10 +8,19 @@
 #include "handles.h"
 #include "system_dlls.h"
 #include "text.h"
+#include "trace.h"
 
 namespace prumo::win32 {
 
 SystemError Win32Launcher::Launch(const std::string& executable, const std::string& parameters)
+{
+    Trace("launch begin");
+    const SystemError error = StartProgram(executable, parameters);
+    Trace("launch end");
+    return error;
+}
+
+SystemError Win32Launcher::StartProgram(const std::string& executable, const std::string& parameters)
 {
     directReason_.reset();
     // The desktop's shell tells nobody of a program it cannot start: one that is not there
@@ -50,6 +59,14 @@ SystemError Win32Launcher::Launch(const std::string& executable, const std::stri
 }
 
 RunResult Win32Launcher::Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs)
+{
+    Trace("run begin");
+    const RunResult result = RunToEnd(executable, parameters, timeoutMs);
+    Trace("run end");
+    return result;
+}
+
+RunResult Win32Launcher::RunToEnd(const std::string& executable, const std::string& parameters, unsigned timeoutMs)
 {
     const std::wstring program = Widen(executable);
     std::wstring commandLine = L"\"" + program + L"\"" + Widen(parameters);

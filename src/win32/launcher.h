@@ -12,6 +12,9 @@ public:
     RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override;
 
 private:
+    SystemError StartProgram(const std::string& executable, const std::string& parameters);
+    RunResult RunToEnd(const std::string& executable, const std::string& parameters, unsigned timeoutMs);
+
     std::optional<std::string> directReason_;
 };
 

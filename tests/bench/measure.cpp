@@ -1,14 +1,19 @@
 // Times Prumo.exe beside a minimal Win32 window, from outside both processes: start-up
 // until the window is visible and answers, a client save from the click to the success box,
-// and peak working sets. Prints one labelled figure a line, then "target|" lines for
-// tools/bench to gather. Exits non-zero only when a figure could not be measured.
-//   bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE START-UPS SAVES
+// and peak working sets; then unattended client saves from start to exit, with no OpenVPN GUI
+// running (the stand-in is started) and with the GUI double running (the hand-off), split
+// by the moments Prumo.exe writes to PRUMO_TRACE. Prints one labelled figure a line, then
+// "target|" lines for tools/bench to gather. Exits non-zero only when a figure could not be
+// measured.
+//   bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS
 // The credential bundle is the folder in PRUMO_CREDENCIAIS, which Prumo.exe reads too.
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,12 +22,15 @@
 
 #include "UPrincipalLayout.h"
 #include "driver.h"
+#include "gui_double.h"
 #include "scratch.h"
 #include "win32/text.h"
 
 namespace {
 
 using prumo::e2e::ControlById;
+using prumo::e2e::EnvironmentChange;
+using prumo::e2e::GuiEvent;
 using prumo::e2e::TopLevelWindow;
 using prumo::layout::IdOf;
 using prumo::e2e::WindowText;
@@ -33,6 +41,8 @@ constexpr wchar_t kConfirmation[] = L"Confirma\u00e7\u00e3o";
 constexpr wchar_t kAddress[] = L"127.0.0.1";
 constexpr double kPauseMs = 500;
 constexpr double kTimeoutMs = 30000;
+constexpr double kOwnShareGoalMs = 50;
+constexpr wchar_t kUnattendedClient1[] = L" /papel Cliente1 /servidor 127.0.0.1";
 
 // What client 1 gets: the file written, and the bundle item it holds (0: the profile).
 struct Deployed {
@@ -300,6 +310,163 @@ Save TimeSave(const std::wstring& prumo)
     return {shown - start, peak};
 }
 
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH)
+        throw Failure("no temporary folder");
+    return std::wstring(folder) + name;
+}
+
+// A program started with a command line and environment changes, its output thrown away,
+// waited for to its end. Returns its exit code.
+DWORD RunToEnd(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment = {})
+{
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE)
+        throw Failure("cannot open NUL");
+    const HANDLE process = prumo::e2e::StartProcess(commandLine, environment, nul);
+    const DWORD startError = GetLastError();
+    CloseHandle(nul);
+    if (!process)
+        throw Failure("cannot start " + prumo::win32::Narrow(commandLine) + " (error " + std::to_string(startError) + ")");
+    const DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(kTimeoutMs));
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process, 1);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (waited != WAIT_OBJECT_0)
+        throw Failure(prumo::win32::Narrow(commandLine) + " did not end within the time limit");
+    return code;
+}
+
+// A program that only starts and ends, from its start to its end: what Wine charges any
+// process, taken off Prumo.exe's figures.
+double TimeBareProcess(const std::wstring& standIn)
+{
+    const double start = NowMs();
+    if (const DWORD code = RunToEnd(L"\"" + standIn + L"\""))
+        throw Failure("the stand-in ended with exit code " + std::to_string(code));
+    return NowMs() - start;
+}
+
+// One unattended save, from the start of Prumo.exe to its end, and its parts as Prumo.exe
+// traced them.
+struct UnattendedSave {
+    double ms = 0;         // start to exit
+    double toEntry = 0;    // start to the entry point: the process made, its DLLs loaded
+    double afterReturn = 0;  // the entry point's return to the exit
+    double pause = 0;      // the fixed pause before the log-on start
+    double commands = 0;   // the --command runs, start to end as Prumo waited for them
+    int commandRuns = 0;
+    double launch = 0;     // starting OpenVPN GUI (through the desktop's shell)
+    int launches = 0;
+};
+
+UnattendedSave TimeUnattendedSave(const std::wstring& prumo)
+{
+    RemoveClient1Files();
+    ForgetAutostart();
+    const std::wstring trace = TempPath(L"prumo-bench-trace.txt");
+    if (!DeleteFileW(trace.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        throw Failure("cannot remove " + prumo::win32::Narrow(trace));
+
+    const double start = NowMs();
+    const DWORD code = RunToEnd(L"\"" + prumo + L"\"" + kUnattendedClient1, {{L"PRUMO_TRACE", trace}});
+    const double end = NowMs();
+    if (code != 0)
+        throw Failure("the unattended save ended with exit code " + std::to_string(code));
+    CheckSaved();
+
+    UnattendedSave save;
+    save.ms = end - start;
+    std::optional<double> entry, returned, began;
+    const std::string text = ReadWhole(trace);
+    std::size_t from = 0;
+    for (std::size_t newline; (newline = text.find('\n', from)) != std::string::npos; from = newline + 1) {
+        const std::string line = text.substr(from, newline - from);
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            throw Failure("a line of the trace has no moment: " + line);
+        const double ms = std::strtod(line.c_str(), nullptr);
+        const std::string what = line.substr(space + 1);
+        if (what == "entry") {
+            entry = ms;
+        } else if (what == "return") {
+            returned = ms;
+        } else if (what == "run begin" || what == "launch begin" || what == "pause begin 500") {
+            began = ms;
+        } else if (began && what == "run end") {
+            save.commands += ms - *began;
+            ++save.commandRuns;
+        } else if (began && what == "launch end") {
+            save.launch += ms - *began;
+            ++save.launches;
+        } else if (began && what == "pause end 500") {
+            save.pause += ms - *began;
+        }
+    }
+    if (!entry || !returned || *entry < start || *returned > end || save.pause < kPauseMs - 1)
+        throw Failure("the trace of an unattended save lacks its entry, return or pause");
+    save.toEntry = *entry - start;
+    save.afterReturn = end - *returned;
+    return save;
+}
+
+// The first instance of the GUI double, as the log-on starts it, ready for commands; ended
+// with every instance when this goes.
+class RunningGuiDouble {
+public:
+    explicit RunningGuiDouble(const std::wstring& log)
+        : quit_(CreateEventW(nullptr, TRUE, FALSE, prumo::testing::kGuiDoubleQuitEvent))
+    {
+        if (!quit_)
+            throw Failure("cannot create the GUI double's quit event");
+        ResetEvent(quit_);
+        DeleteFileW(log.c_str());
+        process_ = prumo::e2e::StartProcess(L"\"" + prumo::e2e::kDefaultExecutable + L"\"",
+                                            {{L"PRUMO_GUI_LOG", log},
+                                             {L"PRUMO_GUI_READY_MS", L"0"},
+                                             {L"PRUMO_GUI_LIFETIME_MS", L"600000"}});
+        if (!process_)
+            throw Failure("cannot start the GUI double");
+        if (!prumo::e2e::WaitUntil([] { return FindWindowW(prumo::win32::kGuiWindowClass, nullptr) != nullptr; },
+                                   std::chrono::seconds(30)))
+            throw Failure("the GUI double never got ready");
+    }
+    ~RunningGuiDouble()
+    {
+        SetEvent(quit_);
+        if (process_) {
+            WaitForSingleObject(process_, 15000);
+            CloseHandle(process_);
+        }
+        CloseHandle(quit_);
+    }
+    RunningGuiDouble(const RunningGuiDouble&) = delete;
+    RunningGuiDouble& operator=(const RunningGuiDouble&) = delete;
+
+private:
+    HANDLE quit_;
+    HANDLE process_ = nullptr;
+};
+
+// How many times the double started or restarted client 1's profile.
+std::size_t Client1Connections(const std::wstring& log)
+{
+    std::size_t count = 0;
+    for (const GuiEvent& event : prumo::e2e::ReadGuiDoubleLog(log)) {
+        if ((event.kind == "started" || event.kind == "restarted") && !event.details.empty() &&
+            event.details[0] == "cliente1.ovpn")
+            ++count;
+    }
+    return count;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -323,17 +490,20 @@ void PrintKiB(const char* label, const std::vector<double>& samples)
 
 int Run(int argc, wchar_t** argv)
 {
-    if (argc != 6)
-        throw Failure("usage: bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE START-UPS SAVES");
+    if (argc != 8)
+        throw Failure("usage: bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS");
     const std::wstring prumo = argv[1];
     const std::wstring minimal = argv[2];
-    const int startUps = _wtoi(argv[4]);
-    const int saves = _wtoi(argv[5]);
-    if (startUps < 1 || saves < 1)
-        throw Failure("START-UPS and SAVES must be positive");
+    const std::wstring standIn = argv[3];
+    const std::wstring guiDouble = argv[4];
+    const int startUps = _wtoi(argv[5]);
+    const int saves = _wtoi(argv[6]);
+    const int handOffs = _wtoi(argv[7]);
+    if (startUps < 1 || saves < 1 || handOffs < 1)
+        throw Failure("START-UPS, SAVES and HAND-OFFS must be positive");
 
     UnmanagedWindows();
-    Install(argv[3]);
+    Install(standIn);
     ForgetAutostart();
 
     // Wine's first start of a program is slow: one of each, not counted.
@@ -373,6 +543,64 @@ int Run(int argc, wchar_t** argv)
         throw Failure("OpenVPN GUI was launched " + std::to_string(Launches() - launchesBefore) + " times for " +
                       std::to_string(saves + 1) + " saves");
 
+    // Unattended saves with no OpenVPN GUI running: the stand-in is started, and ends at once.
+    // A bare run of the stand-in between them gives what any process costs here.
+    // The bare runs use a copy of the stand-in of their own, which records nothing the saves' count.
+    const std::wstring bareProgram = TempPath(L"prumo-bench-bare.exe");
+    if (!CopyFileW(standIn.c_str(), bareProgram.c_str(), FALSE))
+        throw Failure("cannot copy the stand-in to " + prumo::win32::Narrow(bareProgram));
+    std::vector<double> bare;
+    std::vector<UnattendedSave> alone;
+    const std::size_t launchesBeforeUnattended = Launches();
+    TimeUnattendedSave(prumo);
+    for (int run = 0; run < handOffs; ++run) {
+        bare.push_back(TimeBareProcess(bareProgram));
+        Trace("bare process", bare.back());
+        alone.push_back(TimeUnattendedSave(prumo));
+        Trace("unattended save, no GUI", alone.back().ms);
+        if (alone.back().launches != 1 || alone.back().commandRuns != 0)
+            throw Failure("an unattended save with no OpenVPN GUI running did not start it once");
+    }
+    const std::size_t launched = launchesBeforeUnattended + static_cast<std::size_t>(handOffs) + 1;
+    for (const double deadline = NowMs() + 10000; Launches() < launched && NowMs() < deadline;)
+        Sleep(20);
+    if (Launches() != launched)
+        throw Failure("OpenVPN GUI was launched " + std::to_string(Launches() - launchesBeforeUnattended) +
+                      " times for " + std::to_string(handOffs + 1) + " unattended saves");
+
+    // The hand-off: the GUI double running, told to rescan and reconnect by each save.
+    std::vector<UnattendedSave> handedOver;
+    {
+        Install(guiDouble);
+        const std::wstring log = TempPath(L"prumo-bench-gui-double.log");
+        const RunningGuiDouble running(log);
+        TimeUnattendedSave(prumo);
+        for (int run = 0; run < handOffs; ++run) {
+            bare.push_back(TimeBareProcess(bareProgram));
+            Trace("bare process", bare.back());
+            handedOver.push_back(TimeUnattendedSave(prumo));
+            Trace("unattended save, hand-off", handedOver.back().ms);
+            if (handedOver.back().commandRuns != 2 || handedOver.back().launches != 0)
+                throw Failure("a hand-off did not run the two commands");
+        }
+        if (Client1Connections(log) != static_cast<std::size_t>(handOffs) + 1)
+            throw Failure("the GUI double (re)started client 1 " + std::to_string(Client1Connections(log)) +
+                          " times for " + std::to_string(handOffs + 1) + " hand-offs");
+    }
+    ForgetAutostart();
+
+    const double bareMs = Median(bare);
+    const auto part = [](const std::vector<UnattendedSave>& runs, auto of) {
+        std::vector<double> values;
+        for (const UnattendedSave& run : runs)
+            values.push_back(of(run));
+        return values;
+    };
+    const std::vector<double> aloneOwn =
+        part(alone, [&](const UnattendedSave& run) { return run.ms - run.pause - bareMs; });
+    const std::vector<double> handOffOwn =
+        part(handedOver, [&](const UnattendedSave& run) { return run.ms - run.pause - run.commands - bareMs; });
+
     const double startRatio = Median(prumoStart) / Median(minimalStart);
     const double beyondPause = Median(saveMs) - kPauseMs;
     PrintMs("start-up to answering window, Prumo.exe, median:", prumoStart);
@@ -386,10 +614,35 @@ int Run(int argc, wchar_t** argv)
     std::printf("%-58s %8.3f\n", "peak working set ratio, Prumo.exe saving / minimal:",
                 Median(savePeak) / Median(minimalPeak));
 
+    PrintMs("a program that only starts and ends (the stand-in), median:", bare);
+    std::printf("unattended client 1 save, no OpenVPN GUI running (the stand-in is started):\n");
+    PrintMs("  start to exit of Prumo.exe, median:", part(alone, [](const UnattendedSave& run) { return run.ms; }));
+    PrintMs("  the pause, median:", part(alone, [](const UnattendedSave& run) { return run.pause; }));
+    PrintMs("  Prumo's own beyond the pause and a bare process, median:", aloneOwn);
+    PrintMs("    of which the launch through the desktop's shell:",
+            part(alone, [](const UnattendedSave& run) { return run.launch; }));
+    PrintMs("    start to Prumo.exe's entry point (a bare process too):",
+            part(alone, [](const UnattendedSave& run) { return run.toEntry; }));
+    PrintMs("    its return to the exit:", part(alone, [](const UnattendedSave& run) { return run.afterReturn; }));
+    std::printf("hand-off to a running OpenVPN GUI (the double), unattended client 1 save:\n");
+    PrintMs("  start to exit of Prumo.exe, median:", part(handedOver, [](const UnattendedSave& run) { return run.ms; }));
+    PrintMs("  the pause, median:", part(handedOver, [](const UnattendedSave& run) { return run.pause; }));
+    PrintMs("  the two --command runs (rescan, reconnect), median:",
+            part(handedOver, [](const UnattendedSave& run) { return run.commands; }));
+    PrintMs("  Prumo's own beyond these and a bare process, median:", handOffOwn);
+    PrintMs("    start to Prumo.exe's entry point (a bare process too):",
+            part(handedOver, [](const UnattendedSave& run) { return run.toEntry; }));
+    PrintMs("    its return to the exit:",
+            part(handedOver, [](const UnattendedSave& run) { return run.afterReturn; }));
+
     std::printf("target|start-up within 1.10 x the minimal window: %s (ratio %.3f)\n",
                 startRatio <= 1.10 ? "PASS" : "FAIL", startRatio);
     std::printf("target|save within 20 ms beyond the 500 ms pause: %s (%.1f ms)\n",
                 beyondPause <= 20 ? "PASS" : "FAIL", beyondPause);
+    std::printf("target|unattended save, Prumo's own at most %.0f ms: %s (%.1f ms)\n", kOwnShareGoalMs,
+                Median(aloneOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL", Median(aloneOwn));
+    std::printf("target|hand-off, Prumo's own at most %.0f ms: %s (%.1f ms)\n", kOwnShareGoalMs,
+                Median(handOffOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL", Median(handOffOwn));
     return 0;
 }
 
