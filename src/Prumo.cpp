@@ -29,8 +29,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         return *code;
     }
 
+    // The common controls are loaded here, for the window only.
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&common);
+    if (const auto initialise =
+            prumo::win32::CommonControlsFunction<decltype(&InitCommonControlsEx)>("InitCommonControlsEx"))
+        initialise(&common);
 
     {
         prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());

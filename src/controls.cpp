@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout_scale.h"
+#include "win32/system_dlls.h"
 
 namespace prumo::controls {
 namespace {
@@ -366,12 +367,19 @@ int MeasureEditPadding(HWND edit)
     return free > 0 ? free / 2 : 0;
 }
 
+LRESULT DefaultEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const auto defSubclassProc =
+        win32::CommonControlsFunction<decltype(&::DefSubclassProc)>("DefSubclassProc");
+    return defSubclassProc(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     const int padding = static_cast<int>(data);
     switch (message) {
     case WM_NCCALCSIZE: {
-        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        const LRESULT result = DefaultEditProc(edit, message, wParam, lParam);
         RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         client->top += padding;
         client->bottom -= padding;
@@ -392,12 +400,12 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        const LRESULT result = DefaultEditProc(edit, message, wParam, lParam);
         RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
         return result;
     }
     default:
-        return DefSubclassProc(edit, message, wParam, lParam);
+        return DefaultEditProc(edit, message, wParam, lParam);
     }
 }
 
@@ -467,7 +475,12 @@ void SetDpi(HWND control, int dpi)
 
 void StyleEdit(HWND edit)
 {
-    SetWindowSubclass(edit, EditProc, 0, static_cast<DWORD_PTR>(MeasureEditPadding(edit)));
+    // Without the common controls the edit keeps the system's look.
+    static const auto setWindowSubclass =
+        win32::CommonControlsFunction<decltype(&SetWindowSubclass)>("SetWindowSubclass");
+    if (!setWindowSubclass)
+        return;
+    setWindowSubclass(edit, EditProc, 0, static_cast<DWORD_PTR>(MeasureEditPadding(edit)));
     SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
 

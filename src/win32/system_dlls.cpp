@@ -91,6 +91,16 @@ HMODULE LoadSystemModule(const wchar_t* dll)
     return module;
 }
 
+// A DLL by its base name: the activation context (the program's manifest) chooses the version
+// first, then the search RestrictDllSearch left, as for the DLLs the program imports.
+HMODULE LoadManifestModule(const wchar_t* dll)
+{
+    HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+        module = LoadLibraryExW(dll, nullptr, 0);
+    return module;
+}
+
 }  // namespace
 
 void RestrictDllSearch()
@@ -111,6 +121,17 @@ void* SystemProcedure(const wchar_t* dll, const char* name)
 {
     return Functions().Find({dll, name}, [dll, name]() -> void* {
         HMODULE module = SystemModule(dll);
+        return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+    });
+}
+
+void* CommonControlsProcedure(const char* name)
+{
+    // Kept under a key of its own: System32's file by full path would be version 5.
+    static constexpr wchar_t kKey[] = L"comctl32.dll (manifest)";
+    return Functions().Find({kKey, name}, [name]() -> void* {
+        const auto module = static_cast<HMODULE>(
+            Modules().Find(kKey, [] { return static_cast<void*>(LoadManifestModule(L"comctl32.dll")); }));
         return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
     });
 }

@@ -26,4 +26,16 @@ Function SystemFunction(const wchar_t* dll, const char* name)
     return reinterpret_cast<Function>(SystemProcedure(dll, name));
 }
 
+// A function of the common controls (comctl32.dll), which only the window uses: loaded by its
+// name, as an import would be, so that the manifest's version 6 is the one loaded, and only
+// when the window first asks, so that a run without a window loads neither it nor the display
+// driver it brings in. Null with the thread's last error set.
+void* CommonControlsProcedure(const char* name);
+
+template <typename Function>
+Function CommonControlsFunction(const char* name)
+{
+    return reinterpret_cast<Function>(CommonControlsProcedure(name));
+}
+
 }  // namespace prumo::win32
