@@ -18,16 +18,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     prumo::win32::RestrictDllSearch();
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
 
-    // The shell, which starts OpenVPN GUI, asks for COM on the calling thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-
     // With arguments, the save runs unattended, for deployment tools: no window at all.
     if (const std::optional<int> code = prumo::RunFromCommandLine()) {
-        if (SUCCEEDED(com))
-            CoUninitialize();
         prumo::win32::Trace("return");
         return *code;
     }
+
+    // The shell, which starts OpenVPN GUI, and the file dialog ask for COM on the window's thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     // The common controls are loaded here, for the window only.
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};

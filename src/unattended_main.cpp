@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include "setup/automatic_service.h"
 #include "setup/command_line.h"
 #include "setup/errors.h"
@@ -104,6 +106,18 @@ std::optional<int> RunFromCommandLine()
     const CommandLine parsed = ParseArguments(arguments);
     if (parsed.mode == CommandLine::Mode::Window)
         return std::nullopt;
+
+    // COM, for the firewall and the desktop's shell, in the multithreaded apartment: a
+    // single-threaded one makes a window, which would load the display driver for nothing.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const struct ComRelease {
+        HRESULT result;
+        ~ComRelease()
+        {
+            if (SUCCEEDED(result))
+                CoUninitialize();
+        }
+    } comRelease{com};
 
     win32::ConsoleOutput console;
     switch (parsed.mode) {
