@@ -199,6 +199,9 @@ public:
     // the desktop's shell, so that it runs as the person at the desktop, or, where no shell
     // owns the desktop, by this process itself.
     virtual SystemError Launch(const std::string& executable, const std::string& parameters) = 0;
+    // A Launch is likely to follow: what it needs first (reaching the desktop's shell) may
+    // begin now, meanwhile.
+    virtual void Prepare() = 0;
     // Why the last Launch started the program by this process itself (with its account and
     // elevation) rather than through the desktop's shell; nothing when the shell started it.
     virtual std::optional<std::string> StartedDirectlyBecause() = 0;

@@ -339,6 +339,10 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         return SaveOutcome::Stopped;
     }
     platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
+    // With no OpenVPN GUI running it will be started at the end: reaching the desktop's shell
+    // for that begins now, while the files are written and the save pauses.
+    if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
+        platform.launcher.Prepare();
     ProfilePlacement placement;
     if (!WriteSetup(state, role->server, platform, placement))
         return SaveOutcome::Busy;

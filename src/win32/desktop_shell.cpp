@@ -9,6 +9,10 @@
 #include <shlguid.h>
 #include <shlobj.h>
 
+#include <optional>
+#include <utility>
+
+#include "handles.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -28,6 +32,7 @@ public:
     Com& operator=(const Com&) = delete;
 
     Interface* operator->() const { return pointer_; }
+    Interface* get() const { return pointer_; }
     Interface** Out() { return &pointer_; }
     void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
 
@@ -35,10 +40,11 @@ private:
     Interface* pointer_ = nullptr;
 };
 
-// COM on this thread for the scope; a thread already in another apartment keeps it.
+// COM on this thread for the scope, in the multithreaded apartment: the shell is reached
+// across processes, and a single-threaded apartment would make a window for nothing.
 class ComScope {
 public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
     ~ComScope()
     {
         if (SUCCEEDED(result_))
@@ -112,19 +118,8 @@ HRESULT DesktopShellDispatch(Com<IShellDispatch2>& shell)
     return application->QueryInterface(IID_IShellDispatch2, shell.OutVoid());
 }
 
-}  // namespace
-
-SystemError LaunchThroughDesktopShell(const std::wstring& executable, const std::wstring& parameters)
+SystemError Execute(IShellDispatch2& shell, const std::wstring& executable, const std::wstring& parameters)
 {
-    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
-        return Error(ERROR_NOT_FOUND);
-    const ComScope com;
-    if (!com.Usable())
-        return Failed(com.Result());
-    Com<IShellDispatch2> shell;
-    if (const HRESULT result = DesktopShellDispatch(shell); FAILED(result))
-        return Failed(result);
-
     BSTR file = SysAllocStringLen(executable.data(), static_cast<UINT>(executable.size()));
     if (!file)
         return Error(ERROR_NOT_ENOUGH_MEMORY);
@@ -140,9 +135,89 @@ SystemError LaunchThroughDesktopShell(const std::wstring& executable, const std:
     show.lVal = SW_SHOWNORMAL;
     HRESULT result = E_OUTOFMEMORY;
     if (arguments.Made() && folder.Made() && operation.Made())
-        result = shell->ShellExecute(file, arguments.Get(), folder.Get(), operation.Get(), show);
+        result = shell.ShellExecute(file, arguments.Get(), folder.Get(), operation.Get(), show);
     SysFreeString(file);
     return FAILED(result) ? Failed(result) : SystemError{};
+}
+
+// How long the owner waits, when it goes, for the thread to let the shell go: one still
+// waiting for a shell that is slow to answer ends with the process anyway.
+constexpr DWORD kUnusedThreadWaitMs = 5000;
+
+}  // namespace
+
+// What the owner and the thread share; each holds it, so either may go first.
+struct DesktopShellThread {
+    UniqueHandle asked{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Set before `asked`: the program to start, or nothing when the owner goes without one.
+    std::optional<std::pair<std::wstring, std::wstring>> request;
+    // Set before `answered`.
+    SystemError result;
+};
+
+namespace {
+
+DWORD WINAPI ShellThreadMain(void* data)
+{
+    const std::shared_ptr<DesktopShellThread> shared(*static_cast<std::shared_ptr<DesktopShellThread>*>(data));
+    delete static_cast<std::shared_ptr<DesktopShellThread>*>(data);
+    // Released, and COM with them, after the answer: the owner does not wait for that.
+    const ComScope com;
+    Com<IShellDispatch2> shell;
+    const HRESULT found = com.Usable() ? DesktopShellDispatch(shell) : com.Result();
+    WaitForSingleObject(shared->asked.get(), INFINITE);
+    if (shared->request) {
+        if (FAILED(found))
+            shared->result = Failed(found);
+        else
+            shared->result = Execute(*shell.get(), shared->request->first, shared->request->second);
+    }
+    SetEvent(shared->answered.get());
+    return 0;
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell()
+{
+    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+        return;
+    auto shared = std::make_shared<DesktopShellThread>();
+    if (!shared->asked || !shared->answered) {
+        startError_ = LastError();
+        return;
+    }
+    auto* handed = new std::shared_ptr<DesktopShellThread>(shared);
+    thread_.reset(CreateThread(nullptr, 0, ShellThreadMain, handed, 0, nullptr));
+    if (!thread_) {
+        startError_ = LastError();
+        delete handed;
+        return;
+    }
+    shared_ = std::move(shared);
+}
+
+DesktopShell::~DesktopShell()
+{
+    if (!thread_)
+        return;
+    SetEvent(shared_->asked.get());  // nothing asked yet: the thread ends without starting anything
+    WaitForSingleObject(thread_.get(), kUnusedThreadWaitMs);
+}
+
+SystemError DesktopShell::Launch(const std::wstring& executable, const std::wstring& parameters)
+{
+    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+        return Error(ERROR_NOT_FOUND);
+    if (!shared_)
+        return startError_;
+    if (WaitForSingleObject(shared_->asked.get(), 0) == WAIT_OBJECT_0)
+        return Error(ERROR_INVALID_FUNCTION);  // asked once already
+    shared_->request.emplace(executable, parameters);
+    SetEvent(shared_->asked.get());
+    WaitForSingleObject(shared_->answered.get(), INFINITE);
+    return shared_->result;
 }
 
 }  // namespace prumo::win32

@@ -2,8 +2,10 @@
 // program runs as the person at the desktop, not elevated as this process.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "handles.h"
 #include "setup/machine.h"
 
 namespace prumo::win32 {
@@ -12,12 +14,29 @@ namespace prumo::win32 {
 // way without it).
 inline constexpr wchar_t kNoDesktopShellVariable[] = L"PRUMO_TEST_NO_DESKTOP_SHELL";
 
-// Asks the desktop's shell to start the program with its default action, shown normally, in
-// this process's current folder
-// (IShellWindows::FindWindowSW(SWC_DESKTOP), then its view's IShellDispatch2::ShellExecute).
-// Fails, with the reason, where no shell window stands for the desktop (another shell, or
-// Explorer not running) or it refuses. COM is initialised on the calling thread when it is
-// not yet, and released again.
-SystemError LaunchThroughDesktopShell(const std::wstring& executable, const std::wstring& parameters);
+struct DesktopShellThread;
+
+// The shell that owns the desktop, reached on a thread of its own as soon as this is made, so
+// that the calls that find it (to Explorer, slow on a busy machine) can overlap the save's own
+// work; the thread ends once it has started a program, or when this goes.
+class DesktopShell {
+public:
+    DesktopShell();
+    ~DesktopShell();
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+    // Asks the desktop's shell to start the program with its default action, shown normally,
+    // in this process's current folder (IShellWindows::FindWindowSW(SWC_DESKTOP), then its
+    // view's IShellDispatch2::ShellExecute), and waits for its answer. Fails, with the reason,
+    // where no shell window stands for the desktop (another shell, or Explorer not running) or
+    // it refuses. Once only.
+    SystemError Launch(const std::wstring& executable, const std::wstring& parameters);
+
+private:
+    std::shared_ptr<DesktopShellThread> shared_;
+    UniqueHandle thread_;
+    SystemError startError_;  // why there is no thread
+};
 
 }  // namespace prumo::win32

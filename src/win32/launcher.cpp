@@ -20,6 +20,15 @@ SystemError Win32Launcher::Launch(const std::string& executable, const std::stri
     return error;
 }
 
+void Win32Launcher::Prepare()
+{
+    if (shell_ && !shellUsed_)
+        return;
+    shell_.reset();  // a used one serves no other launch
+    shell_ = std::make_unique<DesktopShell>();
+    shellUsed_ = false;
+}
+
 SystemError Win32Launcher::StartProgram(const std::string& executable, const std::string& parameters)
 {
     directReason_.reset();
@@ -28,7 +37,9 @@ SystemError Win32Launcher::StartProgram(const std::string& executable, const std
     const std::wstring program = Widen(executable);
     if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
         return LastError();
-    const SystemError shell = LaunchThroughDesktopShell(program, Widen(parameters));
+    Prepare();
+    shellUsed_ = true;
+    const SystemError shell = shell_->Launch(program, Widen(parameters));
     if (!shell)
         return {};
     directReason_ = shell.text;

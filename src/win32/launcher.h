@@ -1,6 +1,9 @@
 // Starting programs: through the shell, as Explorer would, or run to their end.
 #pragma once
 
+#include <memory>
+
+#include "desktop_shell.h"
 #include "setup/machine.h"
 
 namespace prumo::win32 {
@@ -8,6 +11,7 @@ namespace prumo::win32 {
 class Win32Launcher : public Launcher {
 public:
     SystemError Launch(const std::string& executable, const std::string& parameters) override;
+    void Prepare() override;
     std::optional<std::string> StartedDirectlyBecause() override { return directReason_; }
     RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) override;
 
@@ -16,6 +20,10 @@ private:
     RunResult RunToEnd(const std::string& executable, const std::string& parameters, unsigned timeoutMs);
 
     std::optional<std::string> directReason_;
+    // Reached for the next Launch; a used one is kept until then, or until this goes, so that
+    // letting it go is not part of the launch.
+    std::unique_ptr<DesktopShell> shell_;
+    bool shellUsed_ = false;
 };
 
 }  // namespace prumo::win32

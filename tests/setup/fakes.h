@@ -349,6 +349,8 @@ public:
         return error;
     }
 
+    void Prepare() override { journal.push_back("prepare launch"); }
+
     // Why a launch goes past the desktop's shell; nothing: the shell starts it.
     std::optional<std::string> noDesktopShell;
     std::optional<std::string> StartedDirectlyBecause() override { return noDesktopShell; }

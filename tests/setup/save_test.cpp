@@ -121,7 +121,8 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     const bool server = c.clientId.empty();
     const std::string profileName = server ? "server.ovpn" : c.clientId + ".ovpn";
     const std::string profile = InConfig(profileName);
-    std::vector<std::vector<std::string>> expected{{"lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
+    // Reaching the desktop's shell, for the launch at the end, begins before the files.
+    std::vector<std::vector<std::string>> expected{{"prepare launch", "lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
                                                    {"check " + profile}};
     for (const auto& [item, name] : c.items)
         expected.push_back(Checked(item, name));
@@ -383,6 +384,38 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      MessageKind::Warning, ProfileNotTakenText("cliente4.ovpn")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The launch is prepared (the desktop's shell reached meanwhile) only where one will follow:
+// not for a running OpenVPN GUI, which gets commands, nor in session 0, which starts nothing.
+TEST_F(SaveFixture, TheLaunchIsPreparedOnlyWhereOneFollows)
+{
+    const struct {
+        const char* what;
+        bool guiRunning;
+        bool startGui;
+        bool prepared;
+    } cases[] = {
+        {"no OpenVPN GUI running", false, true, true},
+        {"OpenVPN GUI running", true, true, false},
+        {"session 0", false, false, false},
+    };
+    ChooseRole(state, kCliente4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.journal.clear();
+        machine.guiRunning = c.guiRunning;
+        state.startGui = c.startGui;
+        Platform p = platform();
+        ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+        const auto& journal = machine.journal;
+        const auto prepared = std::find(journal.begin(), journal.end(), "prepare launch");
+        EXPECT_EQ(c.prepared, prepared != journal.end());
+        const auto launched = std::find_if(journal.begin(), journal.end(),
+                                           [](const std::string& entry) { return entry.starts_with("launch "); });
+        EXPECT_EQ(c.prepared, launched != journal.end());
+        EXPECT_LE(prepared - journal.begin(), launched - journal.begin());
+    }
+}
 
 TEST(ProfileNotTaken, SaysWhatIsDoneAndHowToConnectByHand)
 {
