@@ -47,6 +47,53 @@ bool SameOrChild(const std::string& guiFolder, const std::string& folder)
            own.size() > prefix.size();
 }
 
+// The value of one variable of the account's environment as its log-on set it: USERPROFILE is
+// its profile folder (where the system records it, with the system's own variables such as
+// %SystemDrive% expanded); any variable is taken from the values its log-on left in its hive,
+// else from its own variables there. A value that names another variable, or a variable told
+// nowhere, is not known.
+std::optional<std::string> VariableOf(Registry& registry, GuiSession& gui, const std::string& sid,
+                                      const std::string& name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (AsciiLower(name) == "userprofile") {
+        const std::string profile =
+            gui.Expand(ValueOf(registry, Hive::LocalMachine, kProfileListKey + sid, kProfilePathValue));
+        if (!profile.empty() && profile.find('%') == std::string::npos)
+            return profile;
+    }
+    for (const char* key : {kLogOnEnvironmentKey, kAccountEnvironmentKey}) {
+        const std::string value = ValueOf(registry, Hive::OfAccount(sid), key, name);
+        if (!value.empty())
+            return value.find('%') == std::string::npos ? std::optional(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The text with each %NAME% replaced as the account's environment holds it; nothing when one
+// is not known. A lone "%" stays as written, as the system leaves it.
+std::optional<std::string> ExpandAs(Registry& registry, GuiSession& gui, const std::string& sid,
+                                    const std::string& text)
+{
+    std::string expanded;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = text.find('%', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            expanded += text.substr(at);
+            return expanded;
+        }
+        const std::optional<std::string> value = VariableOf(registry, gui, sid, text.substr(open + 1, close - open - 1));
+        if (!value)
+            return std::nullopt;
+        expanded += text.substr(at, open - at);
+        expanded += *value;
+        at = close + 1;
+    }
+}
+
 }  // namespace
 
 GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files)
@@ -59,18 +106,32 @@ GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files
             root = kDefaultRoot;
         folders.machine = root + (root.ends_with('\\') ? "" : "\\") + "config";
     }
-    folders.account = ValueOf(registry, Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue);
-    if (folders.account.empty())
-        folders.account = kDefaultAccountFolder;
-    folders.account = gui.Expand(folders.account);
     folders.machine = Absolute(files, folders.machine);
-    folders.account = Absolute(files, folders.account);
+
+    // OpenVPN GUI reads the settings and the environment of the person at the desktop.
+    const std::optional<Account> desktop = gui.OtherDesktopAccount();
+    std::string account = ValueOf(registry, desktop ? Hive::OfAccount(desktop->sid) : Hive::CurrentUser,
+                                  kGuiSettingsKey, kConfigDirValue);
+    if (account.empty())
+        account = kDefaultAccountFolder;
+    if (!desktop) {
+        folders.account = Absolute(files, gui.Expand(account));
+        return folders;
+    }
+    folders.otherAccount = desktop->name.empty() ? desktop->sid : desktop->name;
+    if (const std::optional<std::string> expanded = ExpandAs(registry, gui, desktop->sid, account)) {
+        folders.account = Absolute(files, *expanded);
+    } else {
+        folders.account = account;
+        folders.accountUnknown = true;
+    }
     return folders;
 }
 
 bool GuiLists(const GuiFolders& gui, std::string_view folder)
 {
-    return SameOrChild(gui.machine, std::string(folder)) || SameOrChild(gui.account, std::string(folder));
+    return SameOrChild(gui.machine, std::string(folder)) ||
+           (!gui.accountUnknown && SameOrChild(gui.account, std::string(folder)));
 }
 
 std::optional<std::string> UnlistedProfileText(const GuiFolders& gui, std::string_view folder,
@@ -78,6 +139,9 @@ std::optional<std::string> UnlistedProfileText(const GuiFolders& gui, std::strin
 {
     if (GuiLists(gui, folder))
         return std::nullopt;
+    if (gui.accountUnknown)
+        return FillIn(texts::kProfileFolderUnknown,
+                      {profile, folder, gui.machine, gui.otherAccount, gui.account, folder, gui.machine});
     const std::string looked = Comparable(gui.machine) == Comparable(gui.account)
                                    ? gui.machine
                                    : FillIn(texts::kGuiFoldersTwo, {gui.machine, gui.account});

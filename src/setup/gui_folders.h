@@ -10,26 +10,43 @@
 
 namespace prumo {
 
-// OpenVPN GUI's own settings of the account it runs as (HKEY_CURRENT_USER).
+// OpenVPN GUI's own settings of the account it runs as (HKEY_CURRENT_USER, or that account's
+// hive under HKEY_USERS).
 inline constexpr char kGuiSettingsKey[] = "Software\\OpenVPN-GUI";
 inline constexpr char kConfigDirValue[] = "config_dir";
 // The account's folder when the account names none; environment variables are expanded.
 inline constexpr char kDefaultAccountFolder[] = "%USERPROFILE%\\OpenVPN\\config";
+// Where Windows records each account's profile folder, its USERPROFILE (under the account's SID).
+inline constexpr char kProfileListKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+inline constexpr char kProfilePathValue[] = "ProfileImagePath";
+// Keys of an account's hive with its environment: the values its log-on set, and its own
+// variables.
+inline constexpr char kLogOnEnvironmentKey[] = "Volatile Environment";
+inline constexpr char kAccountEnvironmentKey[] = "Environment";
 
 struct GuiFolders {
     std::string machine;  // HKLM\SOFTWARE\OpenVPN config_dir, or the installation's config
     std::string account;  // HKCU\Software\OpenVPN-GUI config_dir, or the account's own
+    // The desktop's account ("EMPRESA\ana", else its SID) when OpenVPN GUI runs as another
+    // account than this process; empty when it runs as this one.
+    std::string otherAccount;
+    // The account's folder names a variable of the other account's environment that its hive
+    // does not tell: where it points is not known, and `account` stays as written.
+    bool accountUnknown = false;
 };
 
 // Where OpenVPN GUI looks for profiles. The machine's folder is config_dir under the
 // installer's key, else "config" in the folder the installer recorded there, else in
 // C:\Program Files\OpenVPN. The account's is config_dir under its own settings key, else
 // %USERPROFILE%\OpenVPN\config, with environment variables expanded as OpenVPN GUI sees
-// them. Both are made absolute.
+// them. Both are made absolute. OpenVPN GUI runs as the person at the desktop: when that is
+// another account than this process's, the account's folder is read from that account's hive,
+// USERPROFILE is its profile folder and the other variables come from its hive's environment.
 GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files);
 
 // Whether OpenVPN GUI lists the profiles of `folder` (absolute): it is one of its folders or
-// a folder directly inside one (every version looks one level down), in any case.
+// a folder directly inside one (every version looks one level down), in any case. An account's
+// folder that is not known lists nothing.
 bool GuiLists(const GuiFolders& gui, std::string_view folder);
 
 // The warning shown when OpenVPN GUI would not find `profile` ("cliente3.ovpn"), written to

@@ -89,6 +89,15 @@ inline constexpr char kProfileFolderUnlisted[] =
     "Para conectar, faça o valor config_dir da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN indicar {} (ou copie "
     "os arquivos gravados para {}); depois saia do OpenVPN GUI e abra-o de novo.";
 inline constexpr char kGuiFoldersTwo[] = "{} e em {}";
+// The same when OpenVPN GUI runs as another account whose folder names variables of that
+// account's environment not found in its hive: the profile, the folder written to, the
+// machine's folder, the account, its folder as written, that folder again, the machine's.
+inline constexpr char kProfileFolderUnknown[] =
+    "O perfil {} e a inicialização automática foram gravados em {}, mas o OpenVPN GUI procura perfis em {} e na "
+    "pasta da conta {} ({}), com variáveis do ambiente dessa conta que o Prumo não conseguiu ler: não se sabe se "
+    "ele vai encontrar o perfil, por isso o perfil não foi entregue a ele.\n\n"
+    "Para conectar, faça o valor config_dir da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN indicar {} (ou copie "
+    "os arquivos gravados para {}); depois saia do OpenVPN GUI e abra-o de novo.";
 inline constexpr char kCannotStartGui[] =
     "Não foi possível iniciar o OpenVPN GUI ({}). O perfil e a inicialização automática já foram gravados.";
 

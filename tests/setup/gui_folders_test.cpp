@@ -16,6 +16,11 @@ const std::string kRoot = "C:\\Program Files\\OpenVPN";
 const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
 const std::string kInstaller = "HKLM\\SOFTWARE\\OpenVPN\\";
 const std::string kGuiSettings = "HKCU\\Software\\OpenVPN-GUI\\";
+// ana is at the desktop; an administrator typed his own password to elevate Prumo.
+const std::string kAna = "S-1-5-21-1004336348-1177238915-682003330-1001";
+const std::string kAnasHive = "HKU\\" + kAna + "\\";
+const std::string kAnasProfilePath =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + kAna + "\\ProfileImagePath";
 
 // The registry values OpenVPN GUI reads, and the folders it ends up listing.
 struct FoldersCase {
@@ -60,6 +65,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "%NADA%\\vpn"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// OpenVPN GUI runs as ana: her settings and her environment, never the administrator's.
+struct AccountCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string account;  // the folder found, or as written when it is not known
+    bool unknown;
+};
+
+class OtherAccountFoldersTest : public ::testing::TestWithParam<AccountCase> {};
+
+TEST_P(OtherAccountFoldersTest, AreTheDesktopAccountsOwn)
+{
+    const AccountCase& c = GetParam();
+    testing::FakeMachine machine;
+    machine.otherDesktopAccount = Account{kAna, "EMPRESA\\ana"};
+    // Prumo's own environment is the administrator's.
+    machine.environment = {{"USERPROFILE", "C:\\Users\\admin"},
+                           {"APPDATA", "C:\\Users\\admin\\AppData\\Roaming"},
+                           {"SystemDrive", "C:"}};
+    machine.registry[kAnasProfilePath] = "%SystemDrive%\\Users\\ana";
+    // The administrator's own settings would list another folder.
+    machine.registry[kGuiSettings + "config_dir"] = "C:\\Users\\admin\\vpn";
+    for (const auto& [path, data] : c.values)
+        machine.registry[path] = data;
+    const GuiFolders folders = FindGuiFolders(machine, machine, machine);
+    EXPECT_EQ(kRoot + "\\config", folders.machine);
+    EXPECT_EQ(c.account, folders.account);
+    EXPECT_EQ(c.unknown, folders.accountUnknown);
+    EXPECT_EQ("EMPRESA\\ana", folders.otherAccount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopOfAnotherAccount, OtherAccountFoldersTest,
+    ::testing::Values(
+        AccountCase{"HerProfileFolderByDefault", {}, "C:\\Users\\ana\\OpenVPN\\config", false},
+        AccountCase{"HerConfigDir", {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "D:\\vpn"}}, "D:\\vpn", false},
+        AccountCase{"HerLogOnsVariable",
+                    {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "%AppData%\\vpn"},
+                     {kAnasHive + "Volatile Environment\\APPDATA", "C:\\Users\\ana\\AppData\\Roaming"}},
+                    "C:\\Users\\ana\\AppData\\Roaming\\vpn",
+                    false},
+        AccountCase{"HerOwnVariable",
+                    {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "%VPN%\\config"},
+                     {kAnasHive + "Environment\\VPN", "E:\\ana"}},
+                    "E:\\ana\\config",
+                    false},
+        AccountCase{"TheLogOnsValueWinsOverHerOwn",
+                    {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "%HOMEDRIVE%\\vpn"},
+                     {kAnasHive + "Volatile Environment\\HOMEDRIVE", "H:"},
+                     {kAnasHive + "Environment\\HOMEDRIVE", "G:"}},
+                    "H:\\vpn",
+                    false},
+        AccountCase{"AVariableOnlyTheAdministratorHas",
+                    {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "%APPDATA%\\vpn"}},
+                    "%APPDATA%\\vpn",
+                    true},
+        AccountCase{"AVariableThatNamesAnother",
+                    {{kAnasHive + "Software\\OpenVPN-GUI\\config_dir", "%VPN%"},
+                     {kAnasHive + "Environment\\VPN", "%USERPROFILE%\\vpn"}},
+                    "%VPN%",
+                    true},
+        AccountCase{"NoProfileFolderRecorded",
+                    {{kAnasProfilePath, ""}},
+                    "%USERPROFILE%\\OpenVPN\\config",
+                    true},
+        AccountCase{"HerLogOnsProfileFolderWhenNoneIsRecorded",
+                    {{kAnasProfilePath, ""}, {kAnasHive + "Volatile Environment\\USERPROFILE", "D:\\ana"}},
+                    "D:\\ana\\OpenVPN\\config",
+                    false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct ListedCase {
     const char* folder;
     bool listed;
@@ -67,7 +143,7 @@ struct ListedCase {
 
 TEST(GuiLists, TheGuisFoldersAndTheFoldersDirectlyInside)
 {
-    const GuiFolders gui{"C:\\VPN\\config\\", "C:\\Users\\ana\\OpenVPN\\config"};
+    const GuiFolders gui{"C:\\VPN\\config\\", "C:\\Users\\ana\\OpenVPN\\config", "", false};
     for (const ListedCase& c : std::vector<ListedCase>{
              {"C:\\VPN\\config", true},
              {"c:\\vpn\\CONFIG", true},
@@ -81,6 +157,10 @@ TEST(GuiLists, TheGuisFoldersAndTheFoldersDirectlyInside)
          }) {
         EXPECT_EQ(c.listed, GuiLists(gui, c.folder)) << c.folder;
     }
+    GuiFolders unknown = gui;
+    unknown.accountUnknown = true;  // the folder as written is not where it points
+    EXPECT_FALSE(GuiLists(unknown, "C:\\Users\\ana\\OpenVPN\\config"));
+    EXPECT_TRUE(GuiLists(unknown, "C:\\VPN\\config"));
 }
 
 // A machine where the installer records OpenVPN at its default place and a full bundle.
@@ -128,10 +208,82 @@ TEST(UnlistedProfile, IsToldNotClaimedWithTheFilesAndTheRunValueKept)
     }
 }
 
+// The machine's folder is elsewhere, so only the account's folder can list the profile: the
+// hand-off goes on when the folder of the account OpenVPN GUI runs as lists it.
+struct HandOffCase {
+    const char* name;
+    bool otherDesktop;        // ana at the desktop, Prumo elevated as the administrator
+    std::string adminFolder;  // HKCU config_dir (the account Prumo runs as)
+    std::string anasFolder;   // ana's config_dir
+    std::string anasProfile;  // ana's profile folder, as the system records it
+    int exit;
+    std::string warningStart;  // the start of the warning shown; empty: none
+};
+
+class AccountFolderHandOffTest : public ::testing::TestWithParam<HandOffCase> {};
+
+TEST_P(AccountFolderHandOffTest, FollowsTheFolderOfTheAccountOpenVpnGuiRunsAs)
+{
+    const HandOffCase& c = GetParam();
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "OpenVPN GUI running" : "no OpenVPN GUI running");
+        testing::FakeMachine machine = Machine();
+        machine.guiRunning = running;
+        machine.registry[kInstaller + "config_dir"] = "E:\\perfis";
+        machine.environment = {{"USERPROFILE", "C:\\Users\\admin"}};
+        if (c.otherDesktop)
+            machine.otherDesktopAccount = Account{kAna, "EMPRESA\\ana"};
+        if (!c.adminFolder.empty())
+            machine.registry[kGuiSettings + "config_dir"] = c.adminFolder;
+        if (!c.anasFolder.empty())
+            machine.registry[kAnasHive + "Software\\OpenVPN-GUI\\config_dir"] = c.anasFolder;
+        if (!c.anasProfile.empty())
+            machine.registry[kAnasProfilePath] = c.anasProfile;
+        UnattendedOptions options;
+        options.role = 3;
+        options.servidor = "vpn.example.org";
+        Platform platform = machine.platform();
+        EXPECT_EQ(c.exit, RunUnattended(options, platform, {}));
+
+        EXPECT_TRUE(machine.files.count(kRoot + "\\config\\cliente3.ovpn"));
+        bool handedOver = false;
+        for (const std::string& entry : machine.journal)
+            handedOver = handedOver || entry.starts_with("launch") || entry.starts_with("run");
+        EXPECT_EQ(c.warningStart.empty(), handedOver);
+        if (c.warningStart.empty()) {
+            ASSERT_EQ(1u, machine.shown.size());
+            EXPECT_EQ(MessageKind::Confirmation, machine.shown[0].kind);
+        } else {
+            ASSERT_EQ(1u, machine.shown.size());
+            EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
+            EXPECT_TRUE(machine.shown[0].text.starts_with(c.warningStart)) << machine.shown[0].text;
+        }
+    }
+}
+
+const std::string kWritten = "O perfil cliente3.ovpn e a inicialização automática foram gravados em " + kRoot +
+                             "\\config, mas o OpenVPN GUI procura perfis em E:\\perfis e ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, AccountFolderHandOffTest,
+    ::testing::Values(
+        HandOffCase{"HerConfigDirListsIt", true, "", kRoot + "\\config", "", kExitDone, ""},
+        HandOffCase{"OnlyTheAdministratorsWouldListIt", true, kRoot + "\\config", "D:\\ana", "", kExitIncomplete,
+                    kWritten + "em D:\\ana: ele não vai encontrar o perfil"},
+        // Her default folder, %USERPROFILE%\\OpenVPN\\config, is the installation's here.
+        HandOffCase{"HerProfileFoldersDefaultListsIt", true, "", "", "C:\\Program Files", kExitDone, ""},
+        HandOffCase{"HerFolderCannotBeRead", true, kRoot + "\\config", "%APPDATA%\\vpn", "", kExitIncomplete,
+                    kWritten + "na pasta da conta EMPRESA\\ana (%APPDATA%\\vpn), com variáveis do ambiente dessa conta "
+                               "que o Prumo não conseguiu ler: não se sabe"},
+        HandOffCase{"SameAccountListsIt", false, kRoot + "\\config", "", "", kExitDone, ""},
+        HandOffCase{"SameAccountDoesNot", false, "D:\\admin", kRoot + "\\config", "", kExitIncomplete,
+                    kWritten + "em D:\\admin: ele não vai encontrar o perfil"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(UnlistedProfile, OneFolderIsNamedOnceWhenBothAreTheSame)
 {
     const std::optional<std::string> text =
-        UnlistedProfileText({"E:\\perfis", "e:\\perfis\\"}, "C:\\VPN\\config", "server.ovpn");
+        UnlistedProfileText({"E:\\perfis", "e:\\perfis\\", "", false}, "C:\\VPN\\config", "server.ovpn");
     ASSERT_TRUE(text);
     EXPECT_NE(std::string::npos, text->find("procura perfis em E:\\perfis: ele")) << *text;
 }
