@@ -12,6 +12,7 @@
 
 #include "scratch.h"
 #include "scratch_installation.h"
+#include "setup/gui_folders.h"
 #include "setup/paths.h"
 #include "setup/texts.h"
 #include "win32/account.h"
@@ -580,6 +581,46 @@ TEST(GuiSession, FindsTheDesktopsAccountTheSameAsTheProcesss)
     EXPECT_EQ(own, desktopAccount);
     EXPECT_EQ(std::nullopt, other);
     EXPECT_FALSE(AccountName(own).empty());
+}
+
+// The running account taken for another desktop account: the only account under Wine.
+class OwnAccountAsAnother : public Win32GuiSession {
+public:
+    std::optional<Account> OtherDesktopAccount() override { return Account{Narrow(CurrentUserSid()), ""}; }
+};
+
+// OpenVPN GUI running as another account lists that account's folder, read from its hive
+// under HKEY_USERS, its profile folder as the system records it and the environment its log-on
+// left there. For the running account that is the folder its own settings and environment give.
+TEST(GuiFolders, AnotherAccountsFolderIsTheOneItsOwnEnvironmentGives)
+{
+    const std::wstring settings = Widen(kGuiSettingsKey);
+    const std::wstring value = Widen(kConfigDirValue);
+    wchar_t kept[MAX_PATH] = {};
+    DWORD size = sizeof(kept);
+    const bool hadValue =
+        RegGetValueW(HKEY_CURRENT_USER, settings.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, kept, &size) ==
+        ERROR_SUCCESS;
+    Win32Registry registry;
+    Win32FileSystem files;
+    Win32GuiSession own;
+    OwnAccountAsAnother other;
+    for (const char* configDir : {"%APPDATA%\\Prumo-test\\config", "%LocalAppData%\\..\\vpn", ""}) {
+        SCOPED_TRACE(configDir);
+        if (*configDir)
+            ASSERT_FALSE(registry.SetString(Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue, configDir));
+        else
+            ASSERT_FALSE(registry.DeleteValue(Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue));
+        const GuiFolders asOwn = FindGuiFolders(registry, own, files);
+        const GuiFolders asAnother = FindGuiFolders(registry, other, files);
+        EXPECT_FALSE(asAnother.accountUnknown) << asAnother.account;
+        EXPECT_EQ(asOwn.account, asAnother.account);
+        EXPECT_EQ(std::string::npos, asAnother.account.find('%')) << asAnother.account;
+    }
+    if (hadValue)
+        registry.SetString(Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue, Narrow(kept));
+    else
+        registry.DeleteValue(Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue);
 }
 
 TEST(GuiSession, ReadsTheProgramsFileVersion)
