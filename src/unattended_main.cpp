@@ -1,8 +1,11 @@
 #include "unattended_main.h"
 
 #include <windows.h>
-
 #include <objbase.h>
+
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "setup/automatic_service.h"
 #include "setup/command_line.h"
@@ -32,28 +35,48 @@ int Usage(win32::ConsoleOutput& console, const std::string& error)
     return kExitUsage;
 }
 
-int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
-{
-    win32::RunLog log(console);
+// Every adapter of an unattended run, and the platform over them; the log takes both the
+// messages a box would show and the notes.
+struct Adapters {
+    Adapters(win32::ConsoleOutput& console, std::wstring bundleFolder)
+        : log(console), bundle(std::move(bundleFolder))
+    {
+    }
+
+    win32::RunLog log;
     win32::Win32FileSystem files;
-    win32::FolderBundle bundle(win32::BundleFolder(options.credenciais));
+    win32::FolderBundle bundle;
     win32::Win32Registry registry;
     win32::Win32Launcher launcher;
     win32::Win32GuiSession gui;
     win32::Win32Pause pause;
     win32::Win32Firewall firewall;
-    win32::Win32AutomaticService service(win32::Widen(kServiceName));
+    win32::Win32AutomaticService service{win32::Widen(kServiceName)};
     Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service};
+};
+
+// Opens the /log file, which must not land among the files the run changes in `config` (empty
+// when it changes none), nor be one of them. A usage error's exit code when it cannot be.
+std::optional<int> OpenLog(const std::string& path, const std::string& config, win32::RunLog& log,
+                           win32::ConsoleOutput& console)
+{
+    if (!config.empty() && win32::IsInsideFolder(win32::Widen(path), win32::Widen(config)))
+        return Usage(console, FillIn(texts::kLogInConfig, {path, config}));
+    if (const SystemError error = log.OpenFile(win32::Widen(path)))
+        return Usage(console, FillIn(texts::kCannotOpenLog, {path, error.text}));
+    return std::nullopt;
+}
+
+int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
+{
+    Adapters machine(console, win32::BundleFolder(options.credenciais));
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
-        // The log must not land among the files the save writes, nor be one of them.
-        const std::string config = UnattendedConfigFolder(options, platform, context);
-        if (!config.empty() && win32::IsInsideFolder(win32::Widen(*options.log), win32::Widen(config)))
-            return Usage(console, FillIn(texts::kLogInConfig, {*options.log, config}));
-        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
-            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
+        const std::string config = UnattendedConfigFolder(options, machine.platform, context);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+            return *refused;
     }
-    const int code = RunUnattended(options, platform, context);
+    const int code = RunUnattended(options, machine.platform, context);
     if (code == kExitUsage)
         console.Write(std::string("\n") + UsageText());
     return code;
@@ -75,25 +98,13 @@ std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& plat
 
 int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
-    win32::RunLog log(console);
-    win32::Win32FileSystem files;
-    win32::FolderBundle bundle({});  // the way back reads no credentials
-    win32::Win32Registry registry;
-    win32::Win32Launcher launcher;
-    win32::Win32GuiSession gui;
-    win32::Win32Pause pause;
-    win32::Win32Firewall firewall;
-    win32::Win32AutomaticService service(win32::Widen(kServiceName));
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service};
+    Adapters machine(console, {});  // the way back reads no credentials
     if (options.log) {
-        // The log must not land among the files the removal takes away, nor be one of them.
-        const std::string config = RemovalConfigFolder(options, platform);
-        if (!config.empty() && win32::IsInsideFolder(win32::Widen(*options.log), win32::Widen(config)))
-            return Usage(console, FillIn(texts::kLogInConfig, {*options.log, config}));
-        if (const SystemError error = log.OpenFile(win32::Widen(*options.log)))
-            return Usage(console, FillIn(texts::kCannotOpenLog, {*options.log, error.text}));
+        const std::string config = RemovalConfigFolder(options, machine.platform);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+            return *refused;
     }
-    return RunUnattendedRemoval(options, platform);
+    return RunUnattendedRemoval(options, machine.platform);
 }
 
 }  // namespace
