@@ -356,18 +356,9 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
 RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
 {
     const std::string config = target.root + "\\config";
-    const FolderLockHolder lock(platform.files, config, kLockWaitMs,
-                                [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
-    if (lock.status() == LockStatus::Busy) {
-        platform.messages.Show(MessageKind::Warning, FillIn(texts::kRemoveBusy, {config}));
+    const std::optional<FolderLockHolder> lock = LockAndRepair(config, texts::kRemoveBusy, platform);
+    if (!lock)
         return RemovalOutcome::Busy;
-    }
-    if (lock.status() == LockStatus::Failed)
-        throw SetupError(WithoutTrailingStops(lock.error().text));
-
-    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
-    if (recovery.outcome != Recovery::Outcome::NothingFound)
-        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
 
     const Plan plan = PlanRemoval(target, platform);
     if (plan.profiles.empty()) {

@@ -285,6 +285,23 @@ std::string ProfileNotTakenText(std::string_view profile)
     return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
 }
 
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, Platform& platform)
+{
+    std::optional<FolderLockHolder> lock(std::in_place, platform.files, config, kLockWaitMs,
+                                         [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
+    if (lock->status() == LockStatus::Busy) {
+        platform.messages.Show(MessageKind::Warning, FillIn(busyText, {config}));
+        return std::nullopt;
+    }
+    if (lock->status() == LockStatus::Failed)
+        throw SetupError(WithoutTrailingStops(lock->error().text));
+
+    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
+    if (recovery.outcome != Recovery::Outcome::NothingFound)
+        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
+    return lock;
+}
+
 namespace {
 
 // Everything a save changes on the machine, under the lock of the installation's config
@@ -295,18 +312,9 @@ namespace {
 bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement)
 {
     const std::string config = state.installRoot + "\\config";
-    const FolderLockHolder lock(platform.files, config, kLockWaitMs,
-                                [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
-    if (lock.status() == LockStatus::Busy) {
-        platform.messages.Show(MessageKind::Warning, FillIn(texts::kSaveBusy, {config}));
+    const std::optional<FolderLockHolder> lock = LockAndRepair(config, texts::kSaveBusy, platform);
+    if (!lock)
         return false;
-    }
-    if (lock.status() == LockStatus::Failed)
-        throw SetupError(WithoutTrailingStops(lock.error().text));
-
-    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
-    if (recovery.outcome != Recovery::Outcome::NothingFound)
-        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
 
     const Plan plan = Prepare(state, server, platform);
     FileSet set(platform.files, config);

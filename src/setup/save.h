@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ std::string NotPutBackText(std::string_view failure, const std::vector<std::stri
 
 // The warning telling what was done with a set a killed process left.
 std::string InterruptedSetText(const Recovery& recovery);
+
+// Takes the lock every save and removal of the installation's `config` folder takes, then
+// puts right a set a killed one left there, saying so. Nothing when another holder kept the
+// folder too long: the warning `busyText` ({} the folder) has been shown. A lock that cannot
+// be taken at all is thrown as a SetupError.
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, Platform& platform);
 
 // True when some line of the bytes starts a PEM block ("-----BEGIN ").
 bool HoldsPemBlock(std::string_view bytes);
