@@ -397,54 +397,40 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     return outcome;
 }
 
-std::string RemovalResultNote(int exitCode)
-{
-    const std::string code = std::to_string(exitCode);
-    if (exitCode < 0 || static_cast<std::size_t>(exitCode) >= texts::kRemoveExitMeanings.size())
-        return FillIn(texts::kNoteResult, {code});
-    return FillIn(texts::kNoteResultMeaning, {code, texts::kRemoveExitMeanings[static_cast<std::size_t>(exitCode)]});
-}
-
 namespace {
 
 int RunRemoval(const UnattendedOptions& options, Platform& platform)
 {
-    try {
-        if (options.openvpn) {
-            if (AsciiLower(FileNamePart(*options.openvpn)) != kExecutableName) {
-                platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
-                return kExitInvalid;
-            }
-            // An executable at the root of a drive or share has no installation around it.
-            if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
-                platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
-                return kExitInvalid;
-            }
+    if (options.openvpn) {
+        if (AsciiLower(FileNamePart(*options.openvpn)) != kExecutableName) {
+            platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
+            return kExitInvalid;
         }
-        const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, platform);
-        if (!target)
-            return kExitDone;
-        platform.log.Note(FillIn(texts::kNoteRemoveFrom, {target->executable, target->root}));
-        switch (RemoveRole(*target, platform)) {
-        case RemovalOutcome::NothingFound:
-        case RemovalOutcome::Removed: return kExitDone;
-        case RemovalOutcome::Incomplete: return kExitIncomplete;
-        case RemovalOutcome::Busy: return kExitFailed;
+        // An executable at the root of a drive or share has no installation around it.
+        if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
+            platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+            return kExitInvalid;
         }
-    } catch (const std::exception& error) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
-    } catch (...) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
     }
-    return kExitFailed;
+    const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, platform);
+    if (!target)
+        return kExitDone;
+    platform.log.Note(FillIn(texts::kNoteRemoveFrom, {target->executable, target->root}));
+    switch (RemoveRole(*target, platform)) {
+    case RemovalOutcome::NothingFound:
+    case RemovalOutcome::Removed: return kExitDone;
+    case RemovalOutcome::Incomplete: return kExitIncomplete;
+    case RemovalOutcome::Busy: return kExitFailed;
+    }
+    return kExitFailed;  // not reached: every outcome returns
 }
 
 }  // namespace
 
 int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform)
 {
-    const int code = RunRemoval(options, platform);
-    platform.log.Note(RemovalResultNote(code));
+    const int code = ToldFailures(platform, [&] { return RunRemoval(options, platform); });
+    platform.log.Note(ResultNote(code, texts::kRemoveExitMeanings));
     return code;
 }
 

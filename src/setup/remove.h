@@ -64,7 +64,4 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform);
 // code (as the save's: 0, 2, 3 or 4), which the log's last line tells too.
 int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform);
 
-// The log's last line for /remover's exit code.
-std::string RemovalResultNote(int exitCode);
-
 }  // namespace prumo

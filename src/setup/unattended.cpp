@@ -46,15 +46,7 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
     }
 
     SetupState state = UnattendedState(options, platform, context);
-    // Whatever stops the save is told and is a failure, never an exit without a word.
-    try {
-        return ExitCodeOf(Save(state, platform));
-    } catch (const std::exception& error) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
-    } catch (...) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
-    }
-    return kExitFailed;
+    return ToldFailures(platform, [&] { return ExitCodeOf(Save(state, platform)); });
 }
 
 }  // namespace
@@ -67,12 +59,26 @@ std::string UsageText()
     return usage;
 }
 
-std::string ResultNote(int exitCode)
+std::string ResultNote(int exitCode) { return ResultNote(exitCode, texts::kExitMeanings); }
+
+std::string ResultNote(int exitCode, std::span<const char* const> meanings)
 {
     const std::string code = std::to_string(exitCode);
-    if (exitCode < 0 || static_cast<std::size_t>(exitCode) >= texts::kExitMeanings.size())
+    if (exitCode < 0 || static_cast<std::size_t>(exitCode) >= meanings.size())
         return FillIn(texts::kNoteResult, {code});
-    return FillIn(texts::kNoteResultMeaning, {code, texts::kExitMeanings[static_cast<std::size_t>(exitCode)]});
+    return FillIn(texts::kNoteResultMeaning, {code, meanings[static_cast<std::size_t>(exitCode)]});
+}
+
+int ToldFailures(Platform& platform, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
+    } catch (...) {
+        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
+    }
+    return kExitFailed;
 }
 
 int ExitCodeOf(SaveOutcome outcome)

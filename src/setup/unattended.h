@@ -1,6 +1,8 @@
 // The save run from a command line, for deployment tools: no window, no box, an exit code.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 
 #include "command_line.h"
@@ -20,8 +22,14 @@ enum UnattendedExit : int { kExitDone, kExitUsage, kExitInvalid, kExitFailed, kE
 // The usage (/?): the switches, then the exit codes and their meanings.
 std::string UsageText();
 
-// The log's last line: the exit code and, for one of ours, its meaning.
+// The log's last line: the exit code and, for one of ours, its meaning (a save's, or those
+// given, as /remover's).
 std::string ResultNote(int exitCode);
+std::string ResultNote(int exitCode, std::span<const char* const> meanings);
+
+// Runs `body` for its exit code; whatever it throws is told (an error message) and ends as a
+// failure, never as an exit without a word.
+int ToldFailures(Platform& platform, const std::function<int()>& body);
 
 int ExitCodeOf(SaveOutcome outcome);
 
