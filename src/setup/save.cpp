@@ -58,7 +58,6 @@ struct Owner {
 struct Plan {
     bool server = false;
     std::vector<Credential> credentials;  // the CA first, then the role's own items
-    std::string profilePath;
     ProfilePlacement placement;  // the profile's folder, and an earlier copy to remove
     Owner owner;
 };
@@ -127,11 +126,10 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
 
     plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform);
-    plan.profilePath = plan.placement.path;
-    if (Utf16Length(plan.profilePath) > kMaxProfilePath)
-        ThrowProfileError(kInvalidFileName, plan.profilePath);
-    if (const SystemError error = platform.files.CheckReplaceable(plan.profilePath))
-        ThrowProfileError(error.code, plan.profilePath);
+    if (Utf16Length(plan.placement.path) > kMaxProfilePath)
+        ThrowProfileError(kInvalidFileName, plan.placement.path);
+    if (const SystemError error = platform.files.CheckReplaceable(plan.placement.path))
+        ThrowProfileError(error.code, plan.placement.path);
 
     // A key is read by OpenVPN as the person who connects: the one whose log-on starts it, or
     // OpenVPN's automatic service as its own account.
@@ -188,7 +186,7 @@ void Stage(const SetupState& state, FileSet& set, const Plan& plan)
 {
     for (const Credential& credential : plan.credentials)
         set.Replace(credential.path, credential.protection);
-    const std::size_t profileIndex = set.Replace(plan.profilePath, Protection::Inherited);
+    const std::size_t profileIndex = set.Replace(plan.placement.path, Protection::Inherited);
     // The profile's copy in the other folder leaves with the set: one role, one runner.
     if (!plan.placement.earlierCopy.empty())
         set.Remove(plan.placement.earlierCopy);
@@ -196,7 +194,7 @@ void Stage(const SetupState& state, FileSet& set, const Plan& plan)
         ThrowCannotCreate(set.journalPath(), error);
 
     StageCredential(set, 0, plan.credentials.front());
-    Staged profile{nullptr, plan.profilePath, true};
+    Staged profile{nullptr, plan.placement.path, true};
     if (const SystemError error = set.Create(profileIndex, profile.file))
         profile.Fail(error);
     WriteLines(profile, CommonBlock());
@@ -216,7 +214,7 @@ void ReplaceAll(FileSet& set, const Plan& plan)
     if (!failure)
         return;
     try {
-        if (failure->target == plan.profilePath)
+        if (failure->target == plan.placement.path)
             ThrowProfileError(failure->error.code, failure->target);
         if (failure->target == plan.placement.earlierCopy)
             throw SetupError(
