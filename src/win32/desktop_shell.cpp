@@ -12,53 +12,12 @@
 #include <optional>
 #include <utility>
 
+#include "com.h"
 #include "handles.h"
 #include "text.h"
 
 namespace prumo::win32 {
 namespace {
-
-// An interface pointer released when it goes.
-template <typename Interface>
-class Com {
-public:
-    Com() = default;
-    ~Com()
-    {
-        if (pointer_)
-            pointer_->Release();
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-    Interface** Out() { return &pointer_; }
-    void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
-// COM on this thread for the scope, in the multithreaded apartment: the shell is reached
-// across processes, and a single-threaded apartment would make a window for nothing.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-    bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-    HRESULT Result() const { return result_; }
-
-private:
-    HRESULT result_;
-};
 
 // A string VARIANT, freed when it goes.
 class Text {
@@ -83,39 +42,39 @@ private:
 SystemError Failed(HRESULT result) { return Error(static_cast<DWORD>(result)); }
 
 // The desktop's view, as a script would reach it: its shell's IShellDispatch2.
-HRESULT DesktopShellDispatch(Com<IShellDispatch2>& shell)
+HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell)
 {
-    Com<IShellWindows> windows;
+    ComPtr<IShellWindows> windows;
     HRESULT result = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                      windows.OutVoid());
+                                      windows.ReceiveVoid());
     if (FAILED(result))
         return result;
     VARIANT none;
     VariantInit(&none);
     long window = 0;
-    Com<IDispatch> desktop;
-    result = windows->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.Out());
+    ComPtr<IDispatch> desktop;
+    result = windows->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.Receive());
     if (result != S_OK)  // S_FALSE: no window stands for the desktop
         return FAILED(result) ? result : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    Com<IServiceProvider> services;
-    if (FAILED(result = desktop->QueryInterface(IID_IServiceProvider, services.OutVoid())))
+    ComPtr<IServiceProvider> services;
+    if (FAILED(result = desktop->QueryInterface(IID_IServiceProvider, services.ReceiveVoid())))
         return result;
-    Com<IShellBrowser> browser;
-    if (FAILED(result = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.OutVoid())))
+    ComPtr<IShellBrowser> browser;
+    if (FAILED(result = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.ReceiveVoid())))
         return result;
-    Com<IShellView> view;
-    if (FAILED(result = browser->QueryActiveShellView(view.Out())))
+    ComPtr<IShellView> view;
+    if (FAILED(result = browser->QueryActiveShellView(view.Receive())))
         return result;
-    Com<IDispatch> background;
-    if (FAILED(result = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.OutVoid())))
+    ComPtr<IDispatch> background;
+    if (FAILED(result = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.ReceiveVoid())))
         return result;
-    Com<IShellFolderViewDual> folderView;
-    if (FAILED(result = background->QueryInterface(IID_IShellFolderViewDual, folderView.OutVoid())))
+    ComPtr<IShellFolderViewDual> folderView;
+    if (FAILED(result = background->QueryInterface(IID_IShellFolderViewDual, folderView.ReceiveVoid())))
         return result;
-    Com<IDispatch> application;
-    if (FAILED(result = folderView->get_Application(application.Out())))
+    ComPtr<IDispatch> application;
+    if (FAILED(result = folderView->get_Application(application.Receive())))
         return result;
-    return application->QueryInterface(IID_IShellDispatch2, shell.OutVoid());
+    return application->QueryInterface(IID_IShellDispatch2, shell.ReceiveVoid());
 }
 
 SystemError Execute(IShellDispatch2& shell, const std::wstring& executable, const std::wstring& parameters)
@@ -163,9 +122,11 @@ DWORD WINAPI ShellThreadMain(void* data)
     const std::shared_ptr<DesktopShellThread> shared(*static_cast<std::shared_ptr<DesktopShellThread>*>(data));
     delete static_cast<std::shared_ptr<DesktopShellThread>*>(data);
     // Released, and COM with them, after the answer: the owner does not wait for that.
-    const ComScope com;
-    Com<IShellDispatch2> shell;
-    const HRESULT found = com.Usable() ? DesktopShellDispatch(shell) : com.Result();
+    // In the multithreaded apartment: the shell is reached across processes, and a
+    // single-threaded apartment would make a window for nothing.
+    const ComScope com(COINIT_MULTITHREADED);
+    ComPtr<IShellDispatch2> shell;
+    const HRESULT found = SUCCEEDED(com.Result()) ? DesktopShellDispatch(shell) : com.Result();
     WaitForSingleObject(shared->asked.get(), INFINITE);
     if (shared->request) {
         if (FAILED(found))

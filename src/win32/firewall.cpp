@@ -12,6 +12,7 @@
 #include "setup/fill_in.h"
 #include "setup/texts.h"
 
+#include "com.h"
 #include "system_dlls.h"
 #include "text.h"
 
@@ -41,33 +42,6 @@ SystemError ComError(HRESULT result)
     }
     return {code, text};
 }
-
-// A COM interface owned once: released when the owner goes.
-template <typename Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() { Reset(); }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ComRef(ComRef&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-    Interface** Receive()
-    {
-        Reset();
-        return &pointer_;
-    }
-    void Reset()
-    {
-        if (pointer_)
-            std::exchange(pointer_, nullptr)->Release();
-    }
-
-private:
-    Interface* pointer_ = nullptr;
-};
 
 // OLE Automation's strings, from oleaut32.dll, loaded when the firewall is first used so that
 // the program does not import it.
@@ -106,24 +80,6 @@ public:
 
 private:
     BSTR value_ = nullptr;
-};
-
-// COM on this thread while the rules are open; one already set up (in another model) is used.
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-    HRESULT Result() const { return result_ == RPC_E_CHANGED_MODE ? S_OK : result_; }
-
-private:
-    HRESULT result_;
 };
 
 HRESULT SetString(INetFwRule* rule, HRESULT (STDMETHODCALLTYPE INetFwRule::*put)(BSTR), std::string_view text)
@@ -167,7 +123,7 @@ public:
     {
         found.reset();
         const Bstr wanted(name);
-        ComRef<INetFwRule> rule;
+        ComPtr<INetFwRule> rule;
         const HRESULT result = rules_->Item(wanted.get(), rule.Receive());
         if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
             return {};
@@ -188,7 +144,7 @@ public:
 
     SystemError Add(const FirewallRule& wanted) override
     {
-        ComRef<INetFwRule> rule;
+        ComPtr<INetFwRule> rule;
         if (const HRESULT result = CoCreateInstance(kNetFwRule, nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule),
                                                     reinterpret_cast<void**>(rule.Receive()));
             FAILED(result))
@@ -243,9 +199,10 @@ private:
         return {};
     }
 
-    ComApartment apartment_;
-    ComRef<INetFwPolicy2> policy_;
-    ComRef<INetFwRules> rules_;
+    // COM on this thread while the rules are open.
+    ComScope apartment_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ComPtr<INetFwPolicy2> policy_;
+    ComPtr<INetFwRules> rules_;
 };
 
 }  // namespace
