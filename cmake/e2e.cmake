@@ -2,9 +2,9 @@
 # from another process, as its user would; and the demo `make run` plays.
 add_executable(prumo_e2e_tests tests/e2e/e2e_test.cpp)
 prumo_target(prumo_e2e_tests)
-target_link_libraries(prumo_e2e_tests PRIVATE prumo_test_driver gtest_main shell32)
+target_link_libraries(prumo_e2e_tests PRIVATE prumo_test_driver prumo_test_hooks_on gtest_main shell32)
 target_link_options(prumo_e2e_tests PRIVATE -static)
-add_dependencies(prumo_e2e_tests Prumo openvpn_gui_standin openvpn_gui_double firewall_double openvpn_service_standin)
+add_dependencies(prumo_e2e_tests prumo_testable openvpn_gui_standin openvpn_gui_double firewall_double openvpn_service_standin)
 
 # A stand-in for OpenVPN's automatic service, installed by the tests under its name.
 add_executable(openvpn_service_standin tests/e2e/openvpn_service_standin.cpp)
@@ -19,7 +19,7 @@ set_tests_properties(e2e_fifo_bundle PROPERTIES FIXTURES_SETUP e2e_fifo_bundle T
 add_test(NAME e2e COMMAND prumo_e2e_tests --gtest_filter=-OpenVpnService.*)
 # The tests take C:\Program Files\OpenVPN and the Run value of the prefix for their run.
 set_tests_properties(e2e PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
     FIXTURES_REQUIRED "e2e_fifo_bundle;firewall_double"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
@@ -27,7 +27,7 @@ set_tests_properties(e2e PROPERTIES
 # /servico with the stand-in service, which the tests install as OpenVPNService and remove.
 add_test(NAME e2e_service COMMAND prumo_e2e_tests --gtest_filter=OpenVpnService.*)
 set_tests_properties(e2e_service PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SERVICE_STANDIN=$<TARGET_FILE:openvpn_service_standin>"
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SERVICE_STANDIN=$<TARGET_FILE:openvpn_service_standin>"
     FIXTURES_REQUIRED firewall_double
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)
@@ -53,7 +53,7 @@ foreach(dpi 144 192)
         TIMEOUT 300)
     add_test(NAME e2e_dpi${dpi} COMMAND prumo_e2e_tests --gtest_filter=${filter})
     set_tests_properties(e2e_dpi${dpi} PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:Prumo>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
+        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
         FIXTURES_REQUIRED wineprefix_dpi${dpi}
         RESOURCE_LOCK prumo_default_installation
         TIMEOUT 300)
@@ -62,5 +62,5 @@ endforeach()
 add_executable(prumo_demo tests/e2e/demo.cpp)
 set_target_properties(prumo_demo PROPERTIES OUTPUT_NAME prumo-demo)
 prumo_target(prumo_demo)
-target_link_libraries(prumo_demo PRIVATE prumo_test_driver)
+target_link_libraries(prumo_demo PRIVATE prumo_test_driver prumo_test_hooks_on)
 target_link_options(prumo_demo PRIVATE ${PRUMO_WIN32_LINK} -municode)

@@ -3,7 +3,7 @@
 add_executable(prumo_save tests/interop/prumo_save.cpp)
 set_target_properties(prumo_save PROPERTIES OUTPUT_NAME prumo-save)
 prumo_target(prumo_save)
-target_link_libraries(prumo_save PRIVATE prumo_win32)
+target_link_libraries(prumo_save PRIVATE prumo_win32 prumo_test_hooks_off)
 target_link_options(prumo_save PRIVATE ${PRUMO_WIN32_LINK} -municode)
 
 add_test(NAME openvpn_interop

@@ -4,6 +4,7 @@ set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 add_library(prumo_win32 STATIC
     src/win32/account.cpp
     src/win32/bundle.cpp
+    src/win32/com.cpp
     src/win32/desktop_shell.cpp
     src/win32/dpi.cpp
     src/win32/files.cpp
@@ -11,6 +12,7 @@ add_library(prumo_win32 STATIC
     src/win32/launcher.cpp
     src/win32/message_boxes.cpp
     src/win32/openvpn_gui.cpp
+    src/win32/path_resolution.cpp
     src/win32/pause.cpp
     src/win32/program.cpp
     src/win32/registry.cpp
@@ -18,11 +20,21 @@ add_library(prumo_win32 STATIC
     src/win32/service_control.cpp
     src/win32/system_dlls.cpp
     src/win32/text.cpp
-    src/win32/trace.cpp
 )
 prumo_layer_root(prumo_win32 win32)
 prumo_target(prumo_win32)
-target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32 ole32 oleaut32 uuid)
+# COM's DLLs, the common controls and the other DLLs only some actions need are loaded at run
+# time (src/win32/system_dlls.h), not imported.
+target_link_libraries(prumo_win32 PUBLIC prumo_setup advapi32 gdi32 user32 uuid)
+
+# The adapters' test hooks (src/win32/test_hooks.h), one of the two linked into each program:
+# the shipping Prumo.exe gets hooks that do nothing, the tests' programs the ones that act.
+foreach(hooks off on)
+    add_library(prumo_test_hooks_${hooks} OBJECT src/win32/test_hooks.cpp)
+    target_link_libraries(prumo_test_hooks_${hooks} PRIVATE prumo_setup)
+    prumo_target(prumo_test_hooks_${hooks})
+endforeach()
+target_compile_definitions(prumo_test_hooks_on PRIVATE PRUMO_TEST_HOOKS)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -33,9 +45,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # What the tests, the demo and the benchmark share to drive Prumo.exe and lay out the
 # installation it finds.
 add_library(prumo_test_driver STATIC tests/driver/driver.cpp)
-target_include_directories(prumo_test_driver PUBLIC src tests/driver)
+target_include_directories(prumo_test_driver PUBLIC tests/driver)
 prumo_target(prumo_test_driver)
-target_link_libraries(prumo_test_driver PUBLIC prumo_win32 advapi32 gdi32 user32)
+target_link_libraries(prumo_test_driver PUBLIC prumo_window prumo_win32 advapi32 gdi32 user32)
 
 # A stand-in for openvpn-gui.exe that records how it was started.
 add_executable(openvpn_gui_standin WIN32 tests/win32/openvpn_gui_standin.cpp)
@@ -46,7 +58,7 @@ target_link_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_LINK} -municode)
 # The Win32 adapters, and the whole save through them.
 add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/firewall_test.cpp tests/win32/real_save_test.cpp)
 prumo_target(prumo_win32_tests)
-target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver gtest_main)
+target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver prumo_test_hooks_on gtest_main)
 target_link_options(prumo_win32_tests PRIVATE -static)
 add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double firewall_double)
 add_test(NAME win32 COMMAND prumo_win32_tests)
@@ -63,7 +75,7 @@ set_tests_properties(win32 PROPERTIES
 add_executable(prumo_command_line_tests tests/win32/command_line_argv_test.cpp)
 prumo_target(prumo_command_line_tests)
 target_include_directories(prumo_command_line_tests PRIVATE tests/setup)
-target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 shell32 gtest_main)
+target_link_libraries(prumo_command_line_tests PRIVATE prumo_win32 prumo_test_hooks_on shell32 gtest_main)
 target_link_options(prumo_command_line_tests PRIVATE -static)
 add_test(NAME command_line COMMAND prumo_command_line_tests)
 set_tests_properties(command_line PROPERTIES TIMEOUT 120)
@@ -80,7 +92,7 @@ target_link_options(openvpn_gui_double PRIVATE ${PRUMO_WIN32_LINK} -municode)
 
 add_executable(prumo_gui_double_tests tests/win32/gui_double_test.cpp)
 prumo_target(prumo_gui_double_tests)
-target_link_libraries(prumo_gui_double_tests PRIVATE prumo_test_driver gtest_main version)
+target_link_libraries(prumo_gui_double_tests PRIVATE prumo_test_driver prumo_test_hooks_on gtest_main version)
 target_link_options(prumo_gui_double_tests PRIVATE -static)
 add_dependencies(prumo_gui_double_tests openvpn_gui_double)
 add_test(NAME gui_double COMMAND prumo_gui_double_tests)
@@ -110,21 +122,28 @@ set_tests_properties(firewall_double_prefix PROPERTIES FIXTURES_SETUP firewall_d
 configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
 
-# The main window.
-add_library(prumo_window STATIC src/UPrincipal.cpp src/controls.cpp)
+# The main window: the window layer, over the adapters.
+add_library(prumo_window STATIC src/window/main_window.cpp src/window/controls.cpp)
+prumo_layer_root(prumo_window window)
 prumo_target(prumo_window)
-target_link_libraries(prumo_window PUBLIC prumo_win32 comctl32 gdi32 ole32 msimg32)
+target_link_libraries(prumo_window PUBLIC prumo_win32 gdi32 msimg32)
 
 # Prumo.exe started with arguments: the unattended save, with no window.
 add_library(prumo_unattended STATIC src/unattended_main.cpp)
 prumo_target(prumo_unattended)
 target_link_libraries(prumo_unattended PUBLIC prumo_win32)
 
-add_executable(Prumo WIN32 src/Prumo.cpp src/Prumo.rc)
-prumo_target(Prumo)
-target_include_directories(Prumo PRIVATE src ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
-target_link_libraries(Prumo PRIVATE prumo_window prumo_unattended)
-target_link_options(Prumo PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
+# The shipping Prumo.exe, and the same program with the test hooks for the tests under Wine
+# (testable/Prumo.exe: the same name, so that its title is the same).
+foreach(program Prumo prumo_testable)
+    add_executable(${program} WIN32 src/Prumo.cpp src/Prumo.rc)
+    prumo_target(${program})
+    target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
+    target_link_options(${program} PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
+endforeach()
+target_link_libraries(Prumo PRIVATE prumo_window prumo_unattended prumo_test_hooks_off)
+target_link_libraries(prumo_testable PRIVATE prumo_window prumo_unattended prumo_test_hooks_on)
+set_target_properties(prumo_testable PROPERTIES OUTPUT_NAME Prumo RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testable)
 file(GLOB PRUMO_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.ico
                                           ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.bmp)
 set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS

@@ -3,50 +3,41 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
-#include "UPrincipal.h"
 #include "unattended_main.h"
-#include "win32/system_dlls.h"
 #include "win32/program.h"
-#include "win32/trace.h"
+#include "win32/system_dlls.h"
+#include "win32/test_hooks.h"
+#include "window/main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    prumo::win32::Trace("entry");
+    prumo::win32::hooks::Trace("entry");
     // The program runs elevated: DLLs come from System32 only, never from beside it.
     prumo::win32::RestrictDllSearch();
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
 
     // With arguments, the save runs unattended, for deployment tools: no window at all.
     if (const std::optional<int> code = prumo::RunFromCommandLine()) {
-        prumo::win32::Trace("return");
+        prumo::win32::hooks::Trace("return");
         return *code;
     }
 
-    // The shell, which starts OpenVPN GUI, and the file dialog ask for COM on the window's thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-
-    // The common controls are loaded here, for the window only.
+    // The common controls are loaded here, for the window only. COM is not: the file dialog
+    // and a save set it up when they need it.
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    if (const auto initialise =
-            prumo::win32::CommonControlsFunction<decltype(&InitCommonControlsEx)>("InitCommonControlsEx"))
+    if (const auto initialise = prumo::win32::loaded::InitCommonControlsEx())
         initialise(&common);
 
-    {
-        prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());
-        if (Form1.Show(showCommand)) {
-            MSG message;
-            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-                if (!IsDialogMessageW(Form1.Handle(), &message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            }
+    prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());
+    if (!Form1.Show(showCommand))
+        return 0;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(Form1.Handle(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
     }
-
-    if (SUCCEEDED(com))
-        CoUninitialize();
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "unattended_main.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <optional>
 #include <string>
@@ -10,12 +9,13 @@
 #include "setup/automatic_service.h"
 #include "setup/command_line.h"
 #include "setup/errors.h"
-#include "setup/fill_in.h"
 #include "setup/remove.h"
+#include "setup/strings.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 #include "win32/account.h"
 #include "win32/bundle.h"
+#include "win32/com.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
@@ -52,7 +52,7 @@ struct Adapters {
     win32::Win32Pause pause;
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service{win32::Widen(kServiceName)};
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service};
+    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service, win32::ProcessTag()};
 };
 
 // Opens the /log file, which must not land among the files the run changes in `config` (empty
@@ -67,12 +67,18 @@ std::optional<int> OpenLog(const std::string& path, const std::string& config, w
     return std::nullopt;
 }
 
+// COM, for the firewall and the desktop's shell, is set up for a whole save or removal in the
+// multithreaded apartment: a single-threaded one makes a window, which would load the display
+// driver for nothing.
+constexpr DWORD kComModel = COINIT_MULTITHREADED;
+
 int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
+    const win32::ComScope com(kComModel);
     Adapters machine(console, win32::BundleFolder(options.credenciais));
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
-        const std::string config = UnattendedConfigFolder(options, machine.platform, context);
+        const std::string config = UnattendedConfigFolder(options, machine.files, machine.registry, context);
         if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
             return *refused;
     }
@@ -83,13 +89,11 @@ int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
 }
 
 // The config folder /remover would change; empty when it would change none.
-std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& platform)
+std::string RemovalConfigFolder(const UnattendedOptions& options, FileSystem& files, Registry& registry)
 {
     NoLog quiet;
-    Platform silent{platform.files, platform.bundle, platform.registry, platform.launcher, platform.gui,
-                    platform.pause, platform.messages, quiet, platform.firewall, platform.service};
     try {
-        if (const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, silent))
+        if (const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, files, registry, quiet))
             return target->root + "\\config";
     } catch (const SetupError&) {
     }
@@ -98,9 +102,10 @@ std::string RemovalConfigFolder(const UnattendedOptions& options, Platform& plat
 
 int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
+    const win32::ComScope com(kComModel);
     Adapters machine(console, {});  // the way back reads no credentials
     if (options.log) {
-        const std::string config = RemovalConfigFolder(options, machine.platform);
+        const std::string config = RemovalConfigFolder(options, machine.files, machine.registry);
         if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
             return *refused;
     }
@@ -117,18 +122,6 @@ std::optional<int> RunFromCommandLine()
     const CommandLine parsed = ParseArguments(arguments);
     if (parsed.mode == CommandLine::Mode::Window)
         return std::nullopt;
-
-    // COM, for the firewall and the desktop's shell, in the multithreaded apartment: a
-    // single-threaded one makes a window, which would load the display driver for nothing.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const struct ComRelease {
-        HRESULT result;
-        ~ComRelease()
-        {
-            if (SUCCEEDED(result))
-                CoUninitialize();
-        }
-    } comRelease{com};
 
     win32::ConsoleOutput console;
     switch (parsed.mode) {

@@ -3,9 +3,8 @@
 #include "autostart.h"
 #include "config_files.h"
 #include "errors.h"
-#include "fill_in.h"
 #include "installation.h"
-#include "roles.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {
@@ -13,16 +12,10 @@ namespace {
 
 constexpr Hive kBothHives[] = {Hive::CurrentUser, Hive::LocalMachine};
 
-bool SamePath(const std::string& a, const std::string& b) { return AsciiLower(a) == AsciiLower(b); }
-
-[[noreturn]] void ThrowRunKeyFailure(const RegistryFailure& failure)
+[[noreturn]] void ThrowRunKeyFailure(const RegistryFailure& failure, const Hive& hive)
 {
-    const std::string reason = WithoutTrailingStops(failure.error.text);
-    if (failure.step == RegistryFailure::Step::CreateKey)
-        throw SetupError(FillIn(texts::kFailedToCreateKey, {kRunKey, reason}));
-    throw SetupError(FillIn(texts::kFailedToDeleteValue, {kRunValue, reason}));
+    throw SetupError(RunValueFailureText(failure, hive, kRunValue, true));
 }
-
 
 }  // namespace
 
@@ -50,27 +43,28 @@ std::string AutostartFolder(Registry& registry, const std::string& root)
         std::string_view recorded = folder;
         while (recorded.ends_with('\\'))
             recorded.remove_suffix(1);
-        if (AsciiLower(name) == kAutostartFolderValue && !recorded.empty())
+        if (SameIgnoringCase(name, kAutostartFolderValue) && !recorded.empty())
             return std::string(recorded);
     }
     return root + kAutostartFolder;
 }
 
-ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Platform& platform)
+ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Registry& registry,
+                              FileSystem& files)
 {
     const std::string config = ConfigFilePath(state.installRoot, profileName);
-    const std::string autostartFolder = AutostartFolder(platform.registry, state.installRoot);
+    const std::string autostartFolder = AutostartFolder(registry, state.installRoot);
     const std::string autostart = autostartFolder + "\\" + profileName;
 
     ProfilePlacement placement;
     placement.path = state.runByService ? autostart : config;
     if (state.runByService) {
-        if (const SystemError error = platform.files.CheckFolder(autostartFolder))
+        if (const SystemError error = files.CheckFolder(autostartFolder))
             throw SetupError(FillIn(texts::kCannotCreateFile, {placement.path, WithoutTrailingStops(error.text)}));
     }
     const std::string& other = state.runByService ? config : autostart;
-    if (!SamePath(other, placement.path) && platform.files.FileExists(other)) {
-        if (const SystemError error = platform.files.CheckReplaceable(other))
+    if (!SameIgnoringCase(other, placement.path) && files.FileExists(other)) {
+        if (const SystemError error = files.CheckReplaceable(other))
             throw SetupError(FillIn(texts::kCannotDeleteFile, {other, WithoutTrailingStops(error.text)}));
         placement.earlierCopy = other;
     }
@@ -78,54 +72,62 @@ ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profil
         return placement;
 
     for (const Hive& hive : kBothHives) {
-        for (const auto& [name, command] : platform.registry.ReadStrings(hive, kRunKey)) {
-            if (AsciiLower(name) != AsciiLower(kRunValue) ||
-                !ConnectsProfile(command, state.executablePath, profileName))
+        for (const auto& [name, command] : registry.ReadStrings(hive, kRunKey)) {
+            if (!SameIgnoringCase(name, kRunValue) || !ConnectsProfile(command, state.executablePath, profileName))
                 continue;
-            if (const RegistryFailure failure = platform.registry.CheckWritable(hive, kRunKey))
-                ThrowRunKeyFailure(failure);
+            if (const RegistryFailure failure = registry.CheckWritable(hive, kRunKey))
+                ThrowRunKeyFailure(failure, hive);
             placement.staleRunValues.push_back(hive);
         }
     }
     return placement;
 }
 
-void RemoveStaleRunValues(const ProfilePlacement& placement, Platform& platform)
+void RemoveStaleRunValues(const ProfilePlacement& placement, Registry& registry, Log& log)
 {
     for (const Hive& hive : placement.staleRunValues) {
-        if (const RegistryFailure failure = platform.registry.DeleteValue(hive, kRunKey, kRunValue))
-            ThrowRunKeyFailure(failure);
-        platform.log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(hive), kRunKey, kRunValue}));
+        if (const RegistryFailure failure = registry.DeleteValue(hive, kRunKey, kRunValue))
+            ThrowRunKeyFailure(failure, hive);
+        log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(hive), kRunKey, kRunValue}));
     }
 }
 
-bool HandToService(const ProfilePlacement& placement, const std::string& profile, Platform& platform)
+bool HandToService(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
+                   MessageBoxes& messages, Log& log)
 {
-    ServiceFailure failure = platform.service.SetAutomaticStart();
+    ServiceFailure failure = service.SetAutomaticStart();
     if (!failure)
-        failure = platform.service.Restart(false, kServiceStopWaitMs, kServiceRunWaitMs);
+        failure = service.Restart(false, kServiceStopWaitMs, kServiceRunWaitMs);
     if (failure) {
-        platform.messages.Show(MessageKind::Warning, FillIn(texts::kServiceFailed, {placement.path, ServiceFailureText(failure)}));
+        messages.Show(MessageKind::Warning, FillIn(texts::kServiceFailed, {placement.path, ServiceFailureText(failure)}));
         return false;
     }
-    platform.log.Note(FillIn(texts::kNoteServiceRunning, {profile}));
+    log.Note(FillIn(texts::kNoteServiceRunning, {profile}));
     return true;
 }
 
-bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, Platform& platform)
+bool RestartIfRunning(AutomaticService& service, MessageBoxes& messages, Log& log, const char* warning,
+                      std::string_view subject, const std::string& note)
+{
+    const ServiceFailure failure = service.Restart(true, kServiceStopWaitMs, kServiceRunWaitMs);
+    if (!failure) {
+        log.Note(note);
+        return true;
+    }
+    // Without the service installed, nothing ran them.
+    if (failure.step == ServiceFailure::Step::Missing)
+        return true;
+    messages.Show(MessageKind::Warning, FillIn(warning, {subject, ServiceFailureText(failure)}));
+    return false;
+}
+
+bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
+                      MessageBoxes& messages, Log& log)
 {
     if (placement.earlierCopy.empty())
         return true;
-    const ServiceFailure failure = platform.service.Restart(true, kServiceStopWaitMs, kServiceRunWaitMs);
-    // Without the service installed, nothing runs the old copy.
-    if (failure && failure.step != ServiceFailure::Step::Missing) {
-        platform.messages.Show(MessageKind::Warning,
-                               FillIn(texts::kServiceNotRestarted, {placement.path, ServiceFailureText(failure)}));
-        return false;
-    }
-    if (!failure)
-        platform.log.Note(FillIn(texts::kNoteServiceRestarted, {profile}));
-    return true;
+    return RestartIfRunning(service, messages, log, texts::kServiceNotRestarted, placement.path,
+                            FillIn(texts::kNoteServiceRestarted, {profile}));
 }
 
 }  // namespace prumo

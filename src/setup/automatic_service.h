@@ -3,10 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "machine.h"
-#include "save.h"
+#include "file_system.h"
+#include "log.h"
+#include "registry_access.h"
+#include "service.h"
 #include "state.h"
 
 namespace prumo {
@@ -43,20 +46,30 @@ struct ProfilePlacement {
 // that OpenVPN GUI and the service never both run the role. Throws SetupError for what
 // would stop the save: the automatic-start folder missing, the earlier copy that cannot be
 // removed, a Run key whose stale value cannot be deleted.
-ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Platform& platform);
+ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Registry& registry,
+                              FileSystem& files);
 
 // With the service, once the set is in place: our Run values that would start the profile
 // at log-on too go. Throws SetupError when one cannot be deleted.
-void RemoveStaleRunValues(const ProfilePlacement& placement, Platform& platform);
+void RemoveStaleRunValues(const ProfilePlacement& placement, Registry& registry, Log& log);
 
 // With the service, once the set is in place: the service is set to start with the system
 // and restarted, so that it starts the profile now. False, with the warning saying what
 // failed and how to start the service by hand shown, when that failed.
-bool HandToService(const ProfilePlacement& placement, const std::string& profile, Platform& platform);
+bool HandToService(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
+                   MessageBoxes& messages, Log& log);
+
+// The service, when it runs, restarted so that the tunnels it keeps for profiles no longer
+// in its folder end; `note` is logged after a restart. True when it was restarted, did not
+// run, or is not installed (then nothing ran them); false when it could not be restarted,
+// with the warning `warning` shown ({} `subject`, then what went wrong).
+bool RestartIfRunning(AutomaticService& service, MessageBoxes& messages, Log& log, const char* warning,
+                      std::string_view subject, const std::string& note);
 
 // Without the service, once the set is in place: when the save took the profile back from
 // the automatic-start folder, the service, if it runs, is restarted to end the tunnel it
 // keeps for the old copy. False, with the warning shown, when that failed.
-bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, Platform& platform);
+bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
+                      MessageBoxes& messages, Log& log);
 
 }  // namespace prumo

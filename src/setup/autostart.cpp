@@ -4,20 +4,13 @@
 
 #include "config_files.h"
 #include "roles.h"
+#include "strings.h"
+#include "texts.h"
 
 namespace prumo {
 namespace {
 
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+std::string_view TrimBlanks(std::string_view text) { return Trimmed(text, " \t"); }
 
 // What follows the executable in a command, or nothing when the command starts another program.
 std::optional<std::string_view> ArgumentsAfter(std::string_view command, std::string_view executable)
@@ -107,6 +100,17 @@ std::string RunKeyInMessages(const Hive& hive)
     if (hive.root != Hive::Root::Users)
         return kRunKey;
     return HiveName(hive) + "\\" + kRunKey;
+}
+
+std::string RunValueFailureText(const RegistryFailure& failure, const Hive& hive, std::string_view name,
+                                bool deleting)
+{
+    const std::string reason = WithoutTrailingStops(failure.error.text);
+    if (deleting)
+        return FillIn(texts::kFailedToDeleteValue, {name, reason});
+    if (failure.step == RegistryFailure::Step::CreateKey)
+        return FillIn(texts::kFailedToCreateKey, {RunKeyInMessages(hive), reason});
+    return FillIn(texts::kFailedToSetData, {name, reason});
 }
 
 std::string LaunchParameters(bool server, std::string_view clientId)

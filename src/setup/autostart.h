@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine.h"
+#include "registry_access.h"
 
 namespace prumo {
 
@@ -22,6 +22,11 @@ std::string HiveName(const Hive& hive);
 // The Run key as a failure to create it names it: the key alone under the account's own or
 // the machine's hive, as it always has; with its hive under another account's.
 std::string RunKeyInMessages(const Hive& hive);
+
+// The text of a failure to change a Run value of the hive: to set `name` (the key could not be
+// created, or the data set), or to delete it.
+std::string RunValueFailureText(const RegistryFailure& failure, const Hive& hive, std::string_view name,
+                                bool deleting);
 
 // " --connect <profile>": what OpenVPN GUI is started with.
 std::string LaunchParameters(bool server, std::string_view clientId);

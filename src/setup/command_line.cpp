@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fill_in.h"
+#include "strings.h"
 #include "roles.h"
 #include "texts.h"
 
@@ -130,9 +130,8 @@ const SwitchInfo* FindSwitch(std::string_view name)
 
 bool FindRole(std::string_view name, std::size_t& role)
 {
-    const std::string lower = AsciiLower(name);
     for (std::size_t i = 0; i < kRoleOptions.size(); ++i) {
-        if (AsciiLower(kRoleOptions[i].caption) == lower) {
+        if (SameIgnoringCase(kRoleOptions[i].caption, name)) {
             role = i;
             return true;
         }

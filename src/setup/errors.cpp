@@ -28,11 +28,4 @@ std::string DefaultErrorText(std::string_view text)
     return shown;
 }
 
-std::string WithoutTrailingStops(std::string_view text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 }  // namespace prumo

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "errors.h"
-#include "fill_in.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {
@@ -149,14 +149,20 @@ namespace {
 
 std::string JournalPath(const std::string& folder) { return folder + "\\" + kJournalName; }
 
+// The paths, each in quotes, as the texts of a set not put back list them.
+std::string QuotedPaths(const std::vector<std::string>& paths)
+{
+    std::string quoted;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        quoted += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {paths[i]});
+    return quoted;
+}
+
 std::string NotUndoneText(const std::string& journal, const std::vector<std::string>& notPutBack)
 {
     if (notPutBack.empty())
         return FillIn(texts::kInterruptedSetNotUndone, {journal});
-    std::string files;
-    for (std::size_t i = 0; i < notPutBack.size(); ++i)
-        files += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {notPutBack[i]});
-    return FillIn(texts::kInterruptedSetNotPutBack, {files, journal});
+    return FillIn(texts::kInterruptedSetNotPutBack, {QuotedPaths(notPutBack), journal});
 }
 
 // Runs the steps; returns the targets that did not get their old file back. False in
@@ -204,19 +210,13 @@ Recovery RecoverInterruptedSet(FileSystem& files, const std::string& folder)
             targets};
 }
 
-FolderLockHolder::FolderLockHolder(FileSystem& files, const std::string& folder, unsigned waitMs,
-                                   const std::function<void()>& waiting)
+std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
 {
-    result_ = files.Lock(folder, 0, lock_);
-    if (result_.status != LockStatus::Busy)
-        return;
-    if (waiting)
-        waiting();
-    result_ = files.Lock(folder, waitMs, lock_);
+    return FillIn(texts::kNotPutBack, {failure}) + QuotedPaths(paths) + texts::kNotPutBackEnd;
 }
 
-FileSet::FileSet(FileSystem& files, std::string folder)
-    : files_(files), folder_(std::move(folder)), journal_(JournalPath(folder_)), tag_(files.ProcessTag())
+FileSet::FileSet(FileSystem& files, std::string folder, std::string tag)
+    : files_(files), folder_(std::move(folder)), journal_(JournalPath(folder_)), tag_(std::move(tag))
 {
 }
 
@@ -310,11 +310,9 @@ std::optional<FileSet::Failure> FileSet::Apply()
         return Failure{journal_, error, {}};
     }
     stage_ = Stage::Done;
-    files_.SetProgress(0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (SystemError error = ChangeTarget(entries_[i]))
-            return Failure{entries_[i].target, error, Undo()};
-        files_.SetProgress(i + 1);
+    for (const SetEntry& entry : entries_) {
+        if (SystemError error = ChangeTarget(entry))
+            return Failure{entry.target, error, Undo()};
     }
     if (SystemError error = files_.Append(journal_, kJournalCommitted))
         return Failure{journal_, error, Undo()};

@@ -13,15 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "machine.h"
+#include "file_system.h"
 
 namespace prumo {
 
 // The journal's name in the folder it guards. OpenVPN GUI reads only "*.ovpn" files there.
 inline constexpr char kJournalName[] = "Prumo.journal";
-
-// How long a save waits for another one working on the same folder.
-inline constexpr unsigned kLockWaitMs = 30000;
 
 // One file of a set.
 struct SetEntry {
@@ -87,27 +84,16 @@ struct Recovery {
 // could not put back; then the journal stays for the next start, and nothing more changes.
 Recovery RecoverInterruptedSet(FileSystem& files, const std::string& folder);
 
-// The machine-wide lock of the saves into a folder, held while alive; another command that
-// changes the folder's files holds it too.
-class FolderLockHolder {
-public:
-    // Busy when another holder kept it for `waitMs`; `waiting` is called once before a wait.
-    FolderLockHolder(FileSystem& files, const std::string& folder, unsigned waitMs,
-                     const std::function<void()>& waiting = {});
-    LockStatus status() const { return result_.status; }
-    const SystemError& error() const { return result_.error; }
-
-private:
-    std::unique_ptr<FolderLock> lock_;
-    LockResult result_;
-};
+// The failure, then every file of a set that could not be put back.
+std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths);
 
 // A set being made. Add every file, Begin, write each new file, then Apply: every target
 // changes, or, on a failure, every one is put back and the failure thrown. Dropped before
 // Apply, nothing of the set stays.
 class FileSet {
 public:
-    FileSet(FileSystem& files, std::string folder);
+    // `tag` marks the names of the side files (the process's own, see Platform).
+    FileSet(FileSystem& files, std::string folder, std::string tag);
     ~FileSet();
     FileSet(const FileSet&) = delete;
     FileSet& operator=(const FileSet&) = delete;

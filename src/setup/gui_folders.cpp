@@ -1,8 +1,7 @@
 #include "gui_folders.h"
 
-#include "fill_in.h"
 #include "installation.h"
-#include "roles.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {
@@ -12,7 +11,7 @@ namespace {
 std::string ValueOf(Registry& registry, Hive hive, const std::string& key, std::string_view name)
 {
     for (const auto& [valueName, data] : registry.ReadStrings(hive, key)) {
-        if (AsciiLower(valueName) == AsciiLower(name))
+        if (SameIgnoringCase(valueName, name))
             return data;
     }
     return {};
@@ -57,7 +56,7 @@ std::optional<std::string> VariableOf(Registry& registry, GuiSession& gui, const
 {
     if (name.empty())
         return std::nullopt;
-    if (AsciiLower(name) == "userprofile") {
+    if (SameIgnoringCase(name, "userprofile")) {
         const std::string profile =
             gui.Expand(ValueOf(registry, Hive::LocalMachine, kProfileListKey + sid, kProfilePathValue));
         if (!profile.empty() && profile.find('%') == std::string::npos)

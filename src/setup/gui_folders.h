@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "machine.h"
+#include "desktop.h"
+#include "file_system.h"
+#include "registry_access.h"
 
 namespace prumo {
 

@@ -1,5 +1,8 @@
 #include "handoff.h"
 
+#include "strings.h"
+#include "texts.h"
+
 namespace prumo {
 namespace {
 
@@ -60,6 +63,11 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
         !RunGuiCommand(executable, " --command reconnect " + profile, launcher, pause))
         return {HandOffResult::Outcome::NotTaken, {}, true};
     return {HandOffResult::Outcome::Connected, {}, true};
+}
+
+std::string ProfileNotTakenText(std::string_view profile)
+{
+    return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
 }
 
 }  // namespace prumo

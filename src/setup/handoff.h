@@ -2,9 +2,12 @@
 // already running, making the running instance find the profile and (re)connect it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "machine.h"
+#include "clock.h"
+#include "desktop.h"
 
 namespace prumo {
 
@@ -44,5 +47,8 @@ bool RunGuiCommand(const std::string& executable, const std::string& parameters,
 // and is reported as not taking it: it ignores a profile it did not find at its start.
 HandOffResult HandOver(const std::string& executable, const std::string& profile, Launcher& launcher,
                        GuiSession& gui, Pause& pause);
+
+// The warning shown when the running OpenVPN GUI did not take `profile` ("cliente3.ovpn").
+std::string ProfileNotTakenText(std::string_view profile);
 
 }  // namespace prumo

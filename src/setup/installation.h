@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machine.h"
+#include "file_system.h"
+#include "registry_access.h"
 #include "state.h"
 
 namespace prumo {

@@ -1,7 +1,7 @@
 #include "paths.h"
 
 #include "errors.h"
-#include "machine.h"
+#include "file_system.h"
 #include "texts.h"
 
 namespace prumo {

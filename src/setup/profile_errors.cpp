@@ -1,6 +1,6 @@
 #include "profile_errors.h"
 
-#include "fill_in.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {

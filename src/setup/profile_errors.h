@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine.h"
+#include "errors.h"
 
 namespace prumo {
 

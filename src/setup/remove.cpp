@@ -7,15 +7,14 @@
 #include "config_files.h"
 #include "errors.h"
 #include "file_set.h"
-#include "fill_in.h"
 #include "handoff.h"
 #include "installation.h"
+#include "installation_lock.h"
 #include "paths.h"
 #include "profile.h"
-#include "save.h"
 #include "server_port.h"
+#include "strings.h"
 #include "texts.h"
-#include "unattended.h"
 
 namespace prumo {
 namespace {
@@ -87,7 +86,7 @@ std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& c
     for (const std::string& path : profiles) {
         bool ours = false;
         for (const std::string& profile : plan.profilePaths)
-            ours = ours || AsciiLower(path) == AsciiLower(profile);
+            ours = ours || SameIgnoringCase(path, profile);
         if (ours)
             continue;
         std::string bytes;
@@ -159,12 +158,7 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
 
 std::string RegistryFailureText(const RegistryFailure& failure, const RunValueChange& change)
 {
-    const std::string reason = WithoutTrailingStops(failure.error.text);
-    if (!change.after)
-        return FillIn(texts::kFailedToDeleteValue, {change.name, reason});
-    if (failure.step == RegistryFailure::Step::CreateKey)
-        return FillIn(texts::kFailedToCreateKey, {RunKeyInMessages(change.hive), reason});
-    return FillIn(texts::kFailedToSetData, {change.name, reason});
+    return RunValueFailureText(failure, change.hive, change.name, !change.after);
 }
 
 [[noreturn]] void ThrowCannotDelete(const std::string& path, const SystemError& error)
@@ -173,14 +167,14 @@ std::string RegistryFailureText(const RegistryFailure& failure, const RunValueCh
 }
 
 // Everything that would stop the change, looked at before anything changes.
-void Check(const Plan& plan, Platform& platform)
+void Check(const Plan& plan, FileSystem& files, Registry& registry)
 {
     for (const std::string& path : plan.files) {
-        if (const SystemError error = platform.files.CheckReplaceable(path))
+        if (const SystemError error = files.CheckReplaceable(path))
             ThrowCannotDelete(path, error);
     }
     for (const RunValueChange& change : plan.values) {
-        if (const RegistryFailure failure = platform.registry.CheckWritable(change.hive, kRunKey))
+        if (const RegistryFailure failure = registry.CheckWritable(change.hive, kRunKey))
             throw SetupError(RegistryFailureText(failure, change));
     }
 }
@@ -254,7 +248,7 @@ void NoteRunValues(const std::vector<RunValueChange>& changes, Log& log)
 // data back.
 void RemoveFiles(const std::string& config, const Plan& plan, Platform& platform)
 {
-    FileSet set(platform.files, config);
+    FileSet set(platform.files, config, platform.processTag);
     for (const std::string& path : plan.files)
         set.Remove(path);
     if (const SystemError error = set.Begin())
@@ -267,26 +261,6 @@ void RemoveFiles(const std::string& config, const Plan& plan, Platform& platform
         platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
 }
 
-// Once the files are gone: OpenVPN's automatic service, when it runs, is restarted without the
-// profiles it ran. True when it was, or nothing ran them; false, with the warning shown, when
-// it could not be.
-bool EndServiceTunnels(const Plan& plan, Platform& platform)
-{
-    const ServiceFailure failure = platform.service.Restart(true, kServiceStopWaitMs, kServiceRunWaitMs);
-    if (!failure) {
-        platform.log.Note(texts::kNoteServiceRestartedWithout);
-        return true;
-    }
-    // Without the service installed, nothing ran them.
-    if (failure.step == ServiceFailure::Step::Missing)
-        return true;
-    std::string names;
-    for (const std::string& path : plan.serviceProfilePaths)
-        names += (names.empty() ? "" : texts::kListNext) + path;
-    platform.messages.Show(MessageKind::Warning,
-                           FillIn(texts::kServiceNotRestartedAfterRemoval, {names, ServiceFailureText(failure)}));
-    return false;
-}
 
 }  // namespace
 
@@ -300,7 +274,7 @@ bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& r
         return false;
     const std::string_view line = (*lines)[varying];
     const std::string_view keyword = role.server ? "port " : "remote ";
-    if (AsciiLower(line.substr(0, keyword.size())) != keyword)
+    if (!SameIgnoringCase(line.substr(0, keyword.size()), keyword))
         return false;
     const std::string_view rest = line.substr(keyword.size());
     std::vector<std::string> block;
@@ -326,7 +300,7 @@ std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
             connects = connects || ConnectsProfile(command, executable, profile);
         if (!connects)
             continue;
-        if (AsciiLower(name) == AsciiLower(kRunValue))
+        if (SameIgnoringCase(name, kRunValue))
             changes.push_back({hive, name, command, std::nullopt});
         else
             changes.push_back({hive, name, command, "\"" + std::string(executable) + "\""});
@@ -334,29 +308,31 @@ std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
     return changes;
 }
 
-std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, Platform& platform)
+std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, FileSystem& files,
+                                               Registry& registry, Log& log)
 {
     if (openvpn) {
-        RemovalTarget target{*openvpn, RootOfExecutable(*openvpn, platform.files)};
+        RemovalTarget target{*openvpn, RootOfExecutable(*openvpn, files)};
         const std::string config = target.root + "\\config";
-        if (const SystemError error = platform.files.CheckFolder(config)) {
-            platform.log.Note(FillIn(texts::kNoteNoConfigFolder, {config}));
+        if (const SystemError error = files.CheckFolder(config)) {
+            log.Note(FillIn(texts::kNoteNoConfigFolder, {config}));
             return std::nullopt;
         }
         return target;
     }
-    for (const std::string& root : InstallationCandidates(platform.registry)) {
-        if (!platform.files.CheckFolder(root + "\\config"))
+    for (const std::string& root : InstallationCandidates(registry)) {
+        if (!files.CheckFolder(root + "\\config"))
             return RemovalTarget{ExecutableOf(root), root};
     }
-    platform.log.Note(texts::kNoteNoInstallation);
+    log.Note(texts::kNoteNoInstallation);
     return std::nullopt;
 }
 
 RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
 {
     const std::string config = target.root + "\\config";
-    const std::optional<FolderLockHolder> lock = LockAndRepair(config, texts::kRemoveBusy, platform);
+    const std::optional<FolderLockHolder> lock =
+        LockAndRepair(config, texts::kRemoveBusy, platform.files, platform.messages, platform.log);
     if (!lock)
         return RemovalOutcome::Busy;
 
@@ -365,7 +341,7 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
         platform.log.Note(FillIn(texts::kNoteNothingToRemove, {config}));
         return RemovalOutcome::NothingFound;
     }
-    Check(plan, platform);
+    Check(plan, platform.files, platform.registry);
     const bool disconnected = Disconnect(target.executable, plan, platform);
     ChangeRunValues(plan.values, platform.registry);
     RemoveFiles(config, plan, platform);
@@ -376,14 +352,17 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     if (std::find(plan.profiles.begin(), plan.profiles.end(), ProfileFileName(true, {})) != plan.profiles.end())
         firewallWarning = UpdateServerPortRule(false, {}, platform.firewall, platform.log);
     // OpenVPN's automatic service keeps the tunnel of a profile it started until it restarts.
-    const bool serviceRestarted = plan.serviceProfilePaths.empty() || EndServiceTunnels(plan, platform);
+    const bool serviceRestarted =
+        plan.serviceProfilePaths.empty() ||
+        RestartIfRunning(platform.service, platform.messages, platform.log, texts::kServiceNotRestartedAfterRemoval,
+                         Listed(plan.serviceProfilePaths), texts::kNoteServiceRestartedWithout);
 
     RemovalOutcome outcome = RemovalOutcome::Removed;
     if (!disconnected) {
-        std::string names;
+        std::vector<std::string> names;
         for (const std::string& profile : plan.guiProfiles)
-            names += (names.empty() ? "" : texts::kListNext) + WithoutExtension(profile);
-        platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {names}));
+            names.push_back(WithoutExtension(profile));
+        platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {Listed(names)}));
         outcome = RemovalOutcome::Incomplete;
     }
     if (firewallWarning) {
@@ -395,43 +374,6 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     if (outcome == RemovalOutcome::Removed)
         platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
     return outcome;
-}
-
-namespace {
-
-int RunRemoval(const UnattendedOptions& options, Platform& platform)
-{
-    if (options.openvpn) {
-        if (AsciiLower(FileNamePart(*options.openvpn)) != kExecutableName) {
-            platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
-            return kExitInvalid;
-        }
-        // An executable at the root of a drive or share has no installation around it.
-        if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
-            platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
-            return kExitInvalid;
-        }
-    }
-    const std::optional<RemovalTarget> target = FindRemovalTarget(options.openvpn, platform);
-    if (!target)
-        return kExitDone;
-    platform.log.Note(FillIn(texts::kNoteRemoveFrom, {target->executable, target->root}));
-    switch (RemoveRole(*target, platform)) {
-    case RemovalOutcome::NothingFound:
-    case RemovalOutcome::Removed: return kExitDone;
-    case RemovalOutcome::Incomplete: return kExitIncomplete;
-    case RemovalOutcome::Busy: return kExitFailed;
-    }
-    return kExitFailed;  // not reached: every outcome returns
-}
-
-}  // namespace
-
-int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform)
-{
-    const int code = ToldFailures(platform, [&] { return RunRemoval(options, platform); });
-    platform.log.Note(ResultNote(code, texts::kRemoveExitMeanings));
-    return code;
 }
 
 }  // namespace prumo

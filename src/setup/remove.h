@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "machine.h"
+#include "platform.h"
 #include "roles.h"
 
 namespace prumo {
@@ -53,15 +52,12 @@ struct RemovalTarget {
     std::string executable;
     std::string root;
 };
-std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, Platform& platform);
+std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>& openvpn, FileSystem& files,
+                                               Registry& registry, Log& log);
 
 // Removes the role found in the target's config folder. A running OpenVPN GUI is asked first
 // to disconnect its profile; then the Run values change, then the files go as one set: a
 // failure of either puts back what changed and throws SetupError, with everything as it was.
 RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform);
-
-// The unattended /remover: finds the installation, removes its role, and ends with the exit
-// code (as the save's: 0, 2, 3 or 4), which the log's last line tells too.
-int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform);
 
 }  // namespace prumo

@@ -2,16 +2,6 @@
 
 namespace prumo {
 
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 std::vector<CredentialFile> RoleCredentials(bool server, const std::string& clientId, std::int32_t credentialIndex)
 {
     if (server)

@@ -40,9 +40,6 @@ struct Role {
     bool operator==(const Role&) const = default;
 };
 
-// Lower-cases A to Z only, leaving every other byte as it is.
-std::string AsciiLower(std::string_view text);
-
 // One credential file of a role: which bundle item, and its name in the config folder.
 struct CredentialFile {
     int item;

@@ -5,16 +5,17 @@
 
 #include "automatic_service.h"
 #include "autostart.h"
+#include "config_files.h"
+#include "credentials.h"
 #include "errors.h"
 #include "file_set.h"
-#include "handoff.h"
-#include "config_files.h"
-#include "fill_in.h"
 #include "gui_folders.h"
-#include "paths.h"
+#include "handoff.h"
+#include "installation_lock.h"
 #include "profile.h"
 #include "profile_errors.h"
 #include "server_port.h"
+#include "strings.h"
 #include "texts.h"
 #include "validation.h"
 
@@ -33,10 +34,7 @@ namespace {
 
 [[noreturn]] void ThrowRegistryFailure(const RegistryFailure& failure, const Hive& hive, const std::string& name)
 {
-    const std::string reason = WithoutTrailingStops(failure.error.text);
-    if (failure.step == RegistryFailure::Step::CreateKey)
-        throw SetupError(FillIn(texts::kFailedToCreateKey, {RunKeyInMessages(hive), reason}));
-    throw SetupError(FillIn(texts::kFailedToSetData, {name, reason}));
+    throw SetupError(RunValueFailureText(failure, hive, name, false));
 }
 
 // One credential file of the save: which bundle item, where it goes, and its bytes.
@@ -67,44 +65,28 @@ struct Plan {
 // account the tool runs as, unless an administrator elevated it with another account's
 // password: then the desktop's account, in its own hive, for the administrator's would start
 // nothing at the person's log-on. A service's session has no desktop.
-Owner OwnerOfSetup(const SetupState& state, Platform& platform)
+Owner OwnerOfSetup(const SetupState& state, GuiSession& gui, Log& log)
 {
     if (state.runByService)
         return {state.autostartHive, Protection::PrivateKeyForService};
     if (state.autostartHive == Hive::LocalMachine)
         return {Hive::LocalMachine, Protection::PrivateKeyForEveryUser};
     if (state.autostartHive == Hive::CurrentUser && state.startGui) {
-        if (const std::optional<Account> desktop = platform.gui.OtherDesktopAccount()) {
+        if (const std::optional<Account> desktop = gui.OtherDesktopAccount()) {
             Owner owner{Hive::OfAccount(desktop->sid), Protection::PrivateKeyReadBy(desktop->sid)};
             const std::string who = desktop->name.empty() ? desktop->sid : desktop->name + ", " + desktop->sid;
-            platform.log.Note(FillIn(texts::kNoteDesktopAccount, {who, HiveName(owner.hive)}));
+            log.Note(FillIn(texts::kNoteDesktopAccount, {who, HiveName(owner.hive)}));
             return owner;
         }
     }
     return {state.autostartHive, Protection::PrivateKey};
 }
 
-std::string ReadItem(CredentialBundle& bundle, int item)
+Credential CheckedCredential(CredentialBundle& bundle, FileSystem& files, const std::string& root, int item,
+                             const std::string& fileName, Protection protection)
 {
-    BundleItem read = bundle.Read(item, kMaxItemBytes);
-    switch (read.status) {
-    case BundleItem::Status::Missing: throw SetupError(FillIn(texts::kResourceNotFound, {std::to_string(item)}));
-    case BundleItem::Status::TooLarge: throw SetupError(FillIn(texts::kResourceTooLarge, {std::to_string(item)}));
-    case BundleItem::Status::NotAFile: throw SetupError(FillIn(texts::kResourceNotAFile, {std::to_string(item)}));
-    case BundleItem::Status::Found: break;
-    }
-    if (read.bytes.empty())
-        throw SetupError(FillIn(texts::kResourceEmpty, {std::to_string(item)}));
-    if (!HoldsPemBlock(read.bytes))
-        throw SetupError(FillIn(texts::kResourceNotPem, {std::to_string(item)}));
-    return std::move(read.bytes);
-}
-
-Credential CheckedCredential(Platform& platform, const std::string& root, int item, const std::string& fileName,
-                             Protection protection)
-{
-    Credential credential{item, ConfigFilePath(root, fileName), protection, ReadItem(platform.bundle, item)};
-    if (const SystemError error = platform.files.CheckReplaceable(credential.path))
+    Credential credential{item, ConfigFilePath(root, fileName), protection, ReadItem(bundle, item)};
+    if (const SystemError error = files.CheckReplaceable(credential.path))
         ThrowCannotCreate(credential.path, error);
     return credential;
 }
@@ -125,7 +107,7 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         ThrowCannotCreate(caPath, error);
     plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
 
-    plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform);
+    plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform.registry, platform.files);
     if (Utf16Length(plan.placement.path) > kMaxProfilePath)
         ThrowProfileError(kInvalidFileName, plan.placement.path);
     if (const SystemError error = platform.files.CheckReplaceable(plan.placement.path))
@@ -133,9 +115,9 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
 
     // A key is read by OpenVPN as the person who connects: the one whose log-on starts it, or
     // OpenVPN's automatic service as its own account.
-    plan.owner = OwnerOfSetup(state, platform);
+    plan.owner = OwnerOfSetup(state, platform.gui, platform.log);
     for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex))
-        plan.credentials.push_back(CheckedCredential(platform, root, file.item, file.fileName,
+        plan.credentials.push_back(CheckedCredential(platform.bundle, platform.files, root, file.item, file.fileName,
                                                      file.privateKey ? plan.owner.key : Protection::Inherited));
 
     if (state.runByService)
@@ -244,64 +226,6 @@ void WriteAutostart(const SetupState& state, const Plan& plan, Registry& registr
     }
 }
 
-}  // namespace
-
-std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
-{
-    std::string text = FillIn(texts::kNotPutBack, {failure});
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        text += FillIn(i == 0 ? texts::kNotPutBackFirst : texts::kNotPutBackNext, {paths[i]});
-    return text + texts::kNotPutBackEnd;
-}
-
-std::string InterruptedSetText(const Recovery& recovery)
-{
-    std::string files;
-    for (const std::string& target : recovery.targets)
-        files += (files.empty() ? "" : texts::kListNext) + target;
-    return FillIn(recovery.outcome == Recovery::Outcome::Finished ? texts::kInterruptedSetFinished
-                                                                   : texts::kInterruptedSetUndone,
-                  {files});
-}
-
-bool HoldsPemBlock(std::string_view bytes)
-{
-    constexpr std::string_view kBegin = "-----BEGIN ";
-    for (std::size_t line = 0; line < bytes.size();) {
-        if (bytes.substr(line).starts_with(kBegin))
-            return true;
-        const std::size_t end = bytes.find('\n', line);
-        if (end == std::string_view::npos)
-            break;
-        line = end + 1;
-    }
-    return false;
-}
-
-std::string ProfileNotTakenText(std::string_view profile)
-{
-    return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
-}
-
-std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, Platform& platform)
-{
-    std::optional<FolderLockHolder> lock(std::in_place, platform.files, config, kLockWaitMs,
-                                         [&] { platform.log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
-    if (lock->status() == LockStatus::Busy) {
-        platform.messages.Show(MessageKind::Warning, FillIn(busyText, {config}));
-        return std::nullopt;
-    }
-    if (lock->status() == LockStatus::Failed)
-        throw SetupError(WithoutTrailingStops(lock->error().text));
-
-    const Recovery recovery = RecoverInterruptedSet(platform.files, config);
-    if (recovery.outcome != Recovery::Outcome::NothingFound)
-        platform.messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
-    return lock;
-}
-
-namespace {
-
 // Everything a save changes on the machine, under the lock of the installation's config
 // folder: a set a killed save left is put right first, then the new set goes in whole, then
 // the log-on start (or, when OpenVPN's automatic service runs the role, our stale Run
@@ -310,12 +234,13 @@ namespace {
 bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement)
 {
     const std::string config = state.installRoot + "\\config";
-    const std::optional<FolderLockHolder> lock = LockAndRepair(config, texts::kSaveBusy, platform);
+    const std::optional<FolderLockHolder> lock =
+        LockAndRepair(config, texts::kSaveBusy, platform.files, platform.messages, platform.log);
     if (!lock)
         return false;
 
     const Plan plan = Prepare(state, server, platform);
-    FileSet set(platform.files, config);
+    FileSet set(platform.files, config, platform.processTag);
     Stage(state, set, plan);
     ReplaceAll(set, plan);
     for (const SetEntry& file : set.entries())
@@ -325,7 +250,7 @@ bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
 
     platform.pause.Sleep(kPauseBeforeAutostart);
     if (state.runByService)
-        RemoveStaleRunValues(placement, platform);
+        RemoveStaleRunValues(placement, platform.registry, platform.log);
     else
         WriteAutostart(state, plan, platform.registry, platform.log);
     return true;
@@ -363,9 +288,9 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (state.runByService) {
         // OpenVPN's automatic service runs the role: OpenVPN GUI is neither started nor asked
         // where it looks for profiles.
-        if (!HandToService(placement, profile, platform))
+        if (!HandToService(placement, profile, platform.service, platform.messages, platform.log))
             outcome = SaveOutcome::Incomplete;
-    } else if (!EndServiceTunnel(placement, profile, platform)) {
+    } else if (!EndServiceTunnel(placement, profile, platform.service, platform.messages, platform.log)) {
         // The service may still run the old copy: OpenVPN GUI is not handed a second one.
         outcome = SaveOutcome::Incomplete;
     } else if (!state.startGui) {

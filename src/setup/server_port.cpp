@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "errors.h"
-#include "fill_in.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine.h"
+#include "firewall_rules.h"
+#include "log.h"
 
 namespace prumo {
 

@@ -1,6 +1,7 @@
 #include "state.h"
 
 #include "paths.h"
+#include "strings.h"
 
 namespace prumo {
 

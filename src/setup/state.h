@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "file_system.h"
+#include "registry_access.h"
 #include "roles.h"
 
 namespace prumo {

@@ -1,5 +1,5 @@
 // Every text the tool shows or writes, in the wording its users know. A "{}" stands for a
-// value, filled in order by FillIn (fill_in.h).
+// value, filled in order by FillIn (strings.h).
 #pragma once
 
 #include <array>

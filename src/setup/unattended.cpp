@@ -1,10 +1,11 @@
 #include "unattended.h"
 
 #include "errors.h"
-#include "fill_in.h"
 #include "installation.h"
 #include "paths.h"
+#include "remove.h"
 #include "state.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {
@@ -45,8 +46,35 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
         return kExitUsage;
     }
 
-    SetupState state = UnattendedState(options, platform, context);
-    return ToldFailures(platform, [&] { return ExitCodeOf(Save(state, platform)); });
+    SetupState state = UnattendedState(options, platform.files, platform.registry, context);
+    return ToldFailures(platform.messages, [&] { return ExitCodeOf(Save(state, platform)); });
+}
+
+int RunRemoval(const UnattendedOptions& options, Platform& platform)
+{
+    if (options.openvpn) {
+        if (!SameIgnoringCase(FileNamePart(*options.openvpn), kExecutableName)) {
+            platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
+            return kExitInvalid;
+        }
+        // An executable at the root of a drive or share has no installation around it.
+        if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
+            platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+            return kExitInvalid;
+        }
+    }
+    const std::optional<RemovalTarget> target =
+        FindRemovalTarget(options.openvpn, platform.files, platform.registry, platform.log);
+    if (!target)
+        return kExitDone;
+    platform.log.Note(FillIn(texts::kNoteRemoveFrom, {target->executable, target->root}));
+    switch (RemoveRole(*target, platform)) {
+    case RemovalOutcome::NothingFound:
+    case RemovalOutcome::Removed: return kExitDone;
+    case RemovalOutcome::Incomplete: return kExitIncomplete;
+    case RemovalOutcome::Busy: return kExitFailed;
+    }
+    return kExitFailed;  // not reached: every outcome returns
 }
 
 }  // namespace
@@ -69,14 +97,14 @@ std::string ResultNote(int exitCode, std::span<const char* const> meanings)
     return FillIn(texts::kNoteResultMeaning, {code, meanings[static_cast<std::size_t>(exitCode)]});
 }
 
-int ToldFailures(Platform& platform, const std::function<int()>& body)
+int ToldFailures(MessageBoxes& messages, const std::function<int()>& body)
 {
     try {
         return body();
     } catch (const std::exception& error) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
+        messages.Show(MessageKind::Error, DefaultErrorText(error.what()));
     } catch (...) {
-        platform.messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
+        messages.Show(MessageKind::Error, DefaultErrorText(texts::kUnexpectedFailure));
     }
     return kExitFailed;
 }
@@ -92,10 +120,11 @@ int ExitCodeOf(SaveOutcome outcome)
     return kExitFailed;
 }
 
-SetupState UnattendedState(const UnattendedOptions& options, Platform& platform, const RunContext& context)
+SetupState UnattendedState(const UnattendedOptions& options, FileSystem& files, Registry& registry,
+                           const RunContext& context)
 {
     SetupState state;
-    DetectDefaultInstallation(state, platform.files, platform.registry);
+    DetectDefaultInstallation(state, files, registry);
     if (options.openvpn)
         state.executablePath = *options.openvpn;  // taken as a typed path: the installation follows it
     ChooseRole(state, options.role);
@@ -107,11 +136,12 @@ SetupState UnattendedState(const UnattendedOptions& options, Platform& platform,
     return state;
 }
 
-std::string UnattendedConfigFolder(const UnattendedOptions& options, Platform& platform, const RunContext& context)
+std::string UnattendedConfigFolder(const UnattendedOptions& options, FileSystem& files, Registry& registry,
+                                   const RunContext& context)
 {
-    SetupState state = UnattendedState(options, platform, context);
+    SetupState state = UnattendedState(options, files, registry, context);
     try {
-        UseTypedExecutable(state, platform.files);
+        UseTypedExecutable(state, files);
     } catch (const SetupError&) {
         return {};  // the save says why
     }
@@ -124,6 +154,13 @@ int RunUnattended(const UnattendedOptions& options, Platform& platform, const Ru
 {
     const int code = Run(options, platform, context);
     platform.log.Note(ResultNote(code));
+    return code;
+}
+
+int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform)
+{
+    const int code = ToldFailures(platform.messages, [&] { return RunRemoval(options, platform); });
+    platform.log.Note(ResultNote(code, texts::kRemoveExitMeanings));
     return code;
 }
 

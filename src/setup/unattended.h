@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command_line.h"
-#include "machine.h"
+#include "platform.h"
 #include "save.h"
 #include "state.h"
 
@@ -29,7 +29,7 @@ std::string ResultNote(int exitCode, std::span<const char* const> meanings);
 
 // Runs `body` for its exit code; whatever it throws is told (an error message) and ends as a
 // failure, never as an exit without a word.
-int ToldFailures(Platform& platform, const std::function<int()>& body);
+int ToldFailures(MessageBoxes& messages, const std::function<int()>& body);
 
 int ExitCodeOf(SaveOutcome outcome);
 
@@ -40,14 +40,20 @@ struct RunContext {
 };
 
 // The state an unattended run saves, filled as the window would.
-SetupState UnattendedState(const UnattendedOptions& options, Platform& platform, const RunContext& context);
+SetupState UnattendedState(const UnattendedOptions& options, FileSystem& files, Registry& registry,
+                           const RunContext& context);
 
 // The config folder the run would write to; empty when the save would not get that far.
-std::string UnattendedConfigFolder(const UnattendedOptions& options, Platform& platform, const RunContext& context);
+std::string UnattendedConfigFolder(const UnattendedOptions& options, FileSystem& files, Registry& registry,
+                                   const RunContext& context);
 
 // Fills the state as the window would (the detected installation unless /openvpn names one,
 // the role, address and port) and runs the same save. Every message a box would show goes
 // to `platform.messages`, each step to `platform.log`, ending with the result.
 int RunUnattended(const UnattendedOptions& options, Platform& platform, const RunContext& context);
+
+// The unattended /remover: finds the installation, removes its role, and ends with the exit
+// code (as the save's: 0, 2, 3 or 4), which the log's last line tells too.
+int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform);
 
 }  // namespace prumo

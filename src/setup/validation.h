@@ -3,7 +3,8 @@
 
 #include <optional>
 
-#include "machine.h"
+#include "file_system.h"
+#include "log.h"
 #include "roles.h"
 #include "state.h"
 

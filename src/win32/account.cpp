@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "desktop_shell.h"
 #include "handles.h"
 #include "system_dlls.h"
+#include "test_hooks.h"
 
 namespace prumo::win32 {
 namespace {
@@ -45,10 +45,8 @@ std::wstring SidText(PSID sid)
 // none. wtsapi32.dll is loaded only when this is asked.
 std::wstring SessionText(WTS_INFO_CLASS what)
 {
-    using Query = BOOL(WINAPI*)(HANDLE, DWORD, WTS_INFO_CLASS, LPWSTR*, DWORD*);
-    using Free = void(WINAPI*)(PVOID);
-    static const auto query = SystemFunction<Query>(L"wtsapi32.dll", "WTSQuerySessionInformationW");
-    static const auto release = SystemFunction<Free>(L"wtsapi32.dll", "WTSFreeMemory");
+    const auto query = loaded::WTSQuerySessionInformationW();
+    const auto release = loaded::WTSFreeMemory();
     LPWSTR buffer = nullptr;
     DWORD bytes = 0;
     if (!query || !release || !query(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, what, &buffer, &bytes) || !buffer)
@@ -74,7 +72,7 @@ std::wstring CurrentUserSid()
 
 std::wstring DesktopShellAccountSid()
 {
-    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+    if (hooks::NoDesktopShell())
         return {};
     HWND shell = GetShellWindow();
     if (!shell)

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "files.h"
 #include "handles.h"
+#include "path_resolution.h"
 #include "program.h"
 #include "setup/errors.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/texts.h"
 #include "text.h"
 
@@ -21,10 +21,8 @@ namespace {
 // it is when it cannot be.
 std::wstring Absolute(const std::wstring& folder)
 {
-    std::string full;
-    if (Win32FileSystem().FullFolderPath(Narrow(folder), full))
-        return folder;
-    return Widen(full);
+    const std::wstring full = FullPath(folder);
+    return full.empty() ? folder : full;
 }
 
 // The environment variable's value, or nothing when it is not set or empty.
@@ -66,9 +64,18 @@ struct ItemRead {
     std::string failure;  // the text to throw, when not empty
 };
 
-// An entry the file system does not take as a file at all: a Unix pipe or device under Wine
-// is refused this way, before anything opens it.
-bool NotAFileCode(DWORD code) { return code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION; }
+// What an error finding or opening the item says of it: not there, not a file at all (a Unix
+// pipe or device under Wine is refused this way, before anything opens it), or a failure to
+// tell with `text` ({} the path, then the system's reason).
+void SortOpenError(ItemRead& read, DWORD code, const char* text)
+{
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        read.result = {BundleItem::Status::Missing, {}};
+    else if (code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION)
+        read.result = {BundleItem::Status::NotAFile, {}};
+    else
+        read.failure = FillIn(text, {Narrow(read.path), WithoutTrailingStops(ErrorText(code))});
+}
 
 void ReadItemFile(ItemRead& read)
 {
@@ -76,13 +83,7 @@ void ReadItemFile(ItemRead& read)
     // A pipe or a device in the folder is refused before it is opened: opening one can block.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            read.result = {BundleItem::Status::Missing, {}};
-        else if (NotAFileCode(code))
-            read.result = {BundleItem::Status::NotAFile, {}};
-        else
-            read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
+        SortOpenError(read, GetLastError(), texts::kCannotOpenFile);
         return;
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
@@ -92,13 +93,7 @@ void ReadItemFile(ItemRead& read)
     const UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL, nullptr));
     if (!file) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            read.result = {BundleItem::Status::Missing, {}};
-        else if (NotAFileCode(code))
-            read.result = {BundleItem::Status::NotAFile, {}};
-        else
-            read.failure = FillIn(texts::kCannotOpenFile, {Narrow(path), WithoutTrailingStops(ErrorText(code))});
+        SortOpenError(read, GetLastError(), texts::kCannotOpenFile);
         return;
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "setup/machine.h"
+#include "setup/credential_bundle.h"
 
 namespace prumo::win32 {
 

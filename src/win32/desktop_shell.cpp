@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <exdisp.h>
-#include <oleauto.h>
 #include <servprov.h>
 #include <shldisp.h>
 #include <shlguid.h>
@@ -14,43 +13,20 @@
 
 #include "com.h"
 #include "handles.h"
+#include "test_hooks.h"
 #include "text.h"
 
 namespace prumo::win32 {
 namespace {
 
-// A string VARIANT, freed when it goes.
-class Text {
-public:
-    explicit Text(const std::wstring& text)
-    {
-        VariantInit(&value_);
-        value_.vt = VT_BSTR;
-        value_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    }
-    ~Text() { VariantClear(&value_); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-
-    const VARIANT& Get() const { return value_; }
-    bool Made() const { return value_.bstrVal != nullptr; }
-
-private:
-    VARIANT value_;
-};
-
-SystemError Failed(HRESULT result) { return Error(static_cast<DWORD>(result)); }
-
 // The desktop's view, as a script would reach it: its shell's IShellDispatch2.
 HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell)
 {
     ComPtr<IShellWindows> windows;
-    HRESULT result = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                      windows.ReceiveVoid());
+    HRESULT result = CreateInstance(CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.ReceiveVoid());
     if (FAILED(result))
         return result;
-    VARIANT none;
-    VariantInit(&none);
+    VARIANT none{};
     long window = 0;
     ComPtr<IDispatch> desktop;
     result = windows->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.Receive());
@@ -79,24 +55,20 @@ HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell)
 
 SystemError Execute(IShellDispatch2& shell, const std::wstring& executable, const std::wstring& parameters)
 {
-    BSTR file = SysAllocStringLen(executable.data(), static_cast<UINT>(executable.size()));
-    if (!file)
-        return Error(ERROR_NOT_ENOUGH_MEMORY);
-    const Text arguments(parameters);
+    const Bstr file(executable);
+    const TextVariant arguments(parameters);
     // Started in this process's current folder, as a program this process starts would be.
     std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
     current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
-    const Text folder(current);
-    const Text operation(L"");
-    VARIANT show;
-    VariantInit(&show);
+    const TextVariant folder(current);
+    const TextVariant operation(L"");
+    VARIANT show{};
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
     HRESULT result = E_OUTOFMEMORY;
-    if (arguments.Made() && folder.Made() && operation.Made())
-        result = shell.ShellExecute(file, arguments.Get(), folder.Get(), operation.Get(), show);
-    SysFreeString(file);
-    return FAILED(result) ? Failed(result) : SystemError{};
+    if (file.get() && arguments.Made() && folder.Made() && operation.Made())
+        result = shell.ShellExecute(file.get(), arguments.Get(), folder.Get(), operation.Get(), show);
+    return FAILED(result) ? ComError(result) : SystemError{};
 }
 
 // How long the owner waits, when it goes, for the thread to let the shell go: one still
@@ -130,7 +102,7 @@ DWORD WINAPI ShellThreadMain(void* data)
     WaitForSingleObject(shared->asked.get(), INFINITE);
     if (shared->request) {
         if (FAILED(found))
-            shared->result = Failed(found);
+            shared->result = ComError(found);
         else
             shared->result = Execute(*shell.get(), shared->request->first, shared->request->second);
     }
@@ -142,7 +114,7 @@ DWORD WINAPI ShellThreadMain(void* data)
 
 DesktopShell::DesktopShell()
 {
-    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+    if (hooks::NoDesktopShell())
         return;
     auto shared = std::make_shared<DesktopShellThread>();
     if (!shared->asked || !shared->answered) {
@@ -169,7 +141,7 @@ DesktopShell::~DesktopShell()
 
 SystemError DesktopShell::Launch(const std::wstring& executable, const std::wstring& parameters)
 {
-    if (GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0) != 0)
+    if (hooks::NoDesktopShell())
         return Error(ERROR_NOT_FOUND);
     if (!shared_)
         return startError_;

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "handles.h"
-#include "setup/machine.h"
+#include "setup/errors.h"
 
 namespace prumo::win32 {
-
-// Set to any value in the environment, the desktop's shell is not asked (for the tests of the
-// way without it).
-inline constexpr wchar_t kNoDesktopShellVariable[] = L"PRUMO_TEST_NO_DESKTOP_SHELL";
 
 struct DesktopShellThread;
 

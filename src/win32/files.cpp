@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "account.h"
 #include "handles.h"
+#include "path_resolution.h"
 #include "service_control.h"
 #include "setup/automatic_service.h"
+#include "test_hooks.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -44,25 +45,6 @@ DWORD WithRetries(Operation operation)
             return code;
         Sleep(kHeldRetryMs);
     }
-}
-
-// The temporary name is longer than its target's: past MAX_PATH it takes the \\?\ form, so
-// that any target the system can write in place can also be replaced.
-std::wstring TemporaryPath(const std::wstring& path)
-{
-    if (path.size() < MAX_PATH)
-        return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed)
-        return path;
-    full.resize(length);
-    if (full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
 }
 
 DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags = MOVEFILE_REPLACE_EXISTING)
@@ -152,46 +134,15 @@ std::uint64_t Fingerprint(std::wstring_view text)
 // full path in capitals.
 std::wstring LockName(const std::wstring& folder)
 {
-    wchar_t name[96];
-    const UniqueHandle opened = OwnFile(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (opened && GetFileInformationByHandle(opened.get(), &information)) {
-        swprintf(name, 96, L"Global\\Prumo-save-%08lx-%08lx%08lx", information.dwVolumeSerialNumber,
-                 information.nFileIndexHigh, information.nFileIndexLow);
-        return name;
-    }
-    std::wstring full(MAX_PATH, L'\0');
-    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    full.resize(length > 0 && length < full.size() ? length : 0);
+    if (const std::wstring identity = FileIdentity(folder); !identity.empty())
+        return L"Global\\Prumo-save-" + identity;
+    std::wstring full = FullPath(folder);
     if (full.empty())
         full = folder;
     CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    swprintf(name, 96, L"Global\\Prumo-save-path-%016llx", static_cast<unsigned long long>(Fingerprint(full)));
+    wchar_t name[64];
+    swprintf(name, 64, L"Global\\Prumo-save-path-%016llx", static_cast<unsigned long long>(Fingerprint(full)));
     return name;
-}
-
-// A test can stop a save after its k-th target changed, to kill it there ("k"), or to hold
-// the folder's lock a while ("k:milliseconds"); the event Local\\PrumoTestHalted-<process
-// id> says it got there.
-constexpr wchar_t kHaltVariable[] = L"PRUMO_TEST_HALT_AFTER_CHANGE";
-
-struct HaltPoint {
-    std::size_t changed = 0;
-    DWORD waitMs = 60000;
-};
-
-std::optional<HaltPoint> ReadHaltPoint()
-{
-    wchar_t value[32] = L"";
-    const DWORD length = GetEnvironmentVariableW(kHaltVariable, value, 32);
-    if (length == 0 || length >= 32)
-        return std::nullopt;
-    HaltPoint halt{static_cast<std::size_t>(_wtoi(value))};
-    if (const wchar_t* colon = wcschr(value, L':'))
-        halt.waitMs = static_cast<DWORD>(_wtoi(colon + 1));
-    return halt;
 }
 
 }  // namespace
@@ -240,20 +191,14 @@ SystemError Win32FileSystem::CheckFolder(const std::string& path)
 
 SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::string& full)
 {
-    const std::wstring wide = Widen(folder);
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
-        return LastError();
-    std::wstring buffer(needed, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed)
-        return LastError();
-    buffer.resize(length);
-    full = Narrow(buffer);
+    std::wstring wide;
+    if (SystemError error = FullPath(Widen(folder), wide))
+        return error;
+    full = Narrow(wide);
     return {};
 }
 
-bool Win32FileSystem::Exists(const std::string& path) { return ::prumo::win32::Exists(TemporaryPath(Widen(path))); }
+bool Win32FileSystem::Exists(const std::string& path) { return ::prumo::win32::Exists(LongFormPath(Widen(path))); }
 
 SystemError Win32FileSystem::Create(const std::string& target, const std::string& path, const Protection& protection,
                                     std::unique_ptr<NewFile>& file)
@@ -271,7 +216,7 @@ SystemError Win32FileSystem::Create(const std::string& target, const std::string
         descriptor.reset(raw);
         security.lpSecurityDescriptor = raw;
     }
-    UniqueHandle handle = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), GENERIC_WRITE, 0, &security,
+    UniqueHandle handle = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_WRITE, 0, &security,
                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle)
         return LastError();
@@ -281,30 +226,31 @@ SystemError Win32FileSystem::Create(const std::string& target, const std::string
 
 SystemError Win32FileSystem::Link(const std::string& existing, const std::string& link)
 {
-    if (!CreateHardLinkW(TemporaryPath(Widen(link)).c_str(), TemporaryPath(Widen(existing)).c_str(), nullptr))
+    if (!CreateHardLinkW(LongFormPath(Widen(link)).c_str(), LongFormPath(Widen(existing)).c_str(), nullptr))
         return LastError();
     return {};
 }
 
 SystemError Win32FileSystem::Move(const std::string& from, const std::string& to, bool replace)
 {
-    if (const DWORD code = ::prumo::win32::Move(TemporaryPath(Widen(from)), TemporaryPath(Widen(to)),
+    if (const DWORD code = ::prumo::win32::Move(LongFormPath(Widen(from)), LongFormPath(Widen(to)),
                                                 replace ? MOVEFILE_REPLACE_EXISTING : 0);
         code != ERROR_SUCCESS)
         return Error(code);
+    hooks::Moved(from, to);
     return {};
 }
 
 SystemError Win32FileSystem::Remove(const std::string& path)
 {
-    if (const DWORD code = Delete(TemporaryPath(Widen(path))); code != ERROR_SUCCESS)
+    if (const DWORD code = Delete(LongFormPath(Widen(path))); code != ERROR_SUCCESS)
         return Error(code);
     return {};
 }
 
 SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
 {
-    const UniqueHandle file = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), GENERIC_READ,
+    const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
@@ -325,7 +271,7 @@ SystemError Win32FileSystem::List(const std::string& folder, std::vector<FolderE
 {
     entries.clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(TemporaryPath(Widen(folder + "\\*")).c_str(), &found);
+    HANDLE search = FindFirstFileW(LongFormPath(Widen(folder + "\\*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return LastError();
     do {
@@ -342,7 +288,7 @@ SystemError Win32FileSystem::List(const std::string& folder, std::vector<FolderE
 
 SystemError Win32FileSystem::Append(const std::string& path, std::string_view bytes)
 {
-    const UniqueHandle file = OwnFile(CreateFileW(TemporaryPath(Widen(path)).c_str(), FILE_APPEND_DATA, 0, nullptr,
+    const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), FILE_APPEND_DATA, 0, nullptr,
                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return LastError();
@@ -351,10 +297,9 @@ SystemError Win32FileSystem::Append(const std::string& path, std::string_view by
         return LastError();
     if (!FlushFileBuffers(file.get()))
         return LastError();
+    hooks::Appended(path, bytes);
     return {};
 }
-
-std::string Win32FileSystem::ProcessTag() { return std::to_string(GetCurrentProcessId()); }
 
 LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held)
 {
@@ -371,16 +316,6 @@ LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, 
     }
 }
 
-void Win32FileSystem::SetProgress(std::size_t changed)
-{
-    static const std::optional<HaltPoint> halt = ReadHaltPoint();
-    if (!halt || halt->changed != changed)
-        return;
-    const std::wstring name = L"Local\\PrumoTestHalted-" + std::to_wstring(GetCurrentProcessId());
-    if (HANDLE halted = CreateEventW(nullptr, TRUE, TRUE, name.c_str())) {
-        Sleep(halt->waitMs);
-        CloseHandle(halted);
-    }
-}
+std::string ProcessTag() { return std::to_string(GetCurrentProcessId()); }
 
 }  // namespace prumo::win32

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "setup/machine.h"
+#include "setup/file_system.h"
 
 namespace prumo::win32 {
 
@@ -25,13 +25,13 @@ public:
     SystemError Read(const std::string& path, std::string& bytes) override;
     SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override;
     SystemError Append(const std::string& path, std::string_view bytes) override;
-    std::string ProcessTag() override;
     // The lock is a mutex in the Global\ namespace, named after the folder: every session's
     // saves meet it, and it is free again when its holder dies.
     LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override;
-    // Where PRUMO_TEST_HALT_AFTER_CHANGE asks it, the save waits here for a test to kill it.
-    void SetProgress(std::size_t changed) override;
 };
+
+// This process's mark on the side files of its sets: its process id.
+std::string ProcessTag();
 
 // The security descriptor of a private key file, in SDDL: protected (nothing inherited),
 // full control for SYSTEM and Administrators, read for the account named (by default the one

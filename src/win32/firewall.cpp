@@ -3,17 +3,10 @@
 #include <windows.h>
 
 #include <netfw.h>
-#include <objbase.h>
-#include <oleauto.h>
 
-#include <cstdio>
 #include <utility>
 
-#include "setup/fill_in.h"
-#include "setup/texts.h"
-
 #include "com.h"
-#include "system_dlls.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -27,65 +20,10 @@ constexpr CLSID kNetFwRule = {0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x9
 constexpr LONG kEveryProfile = NET_FW_PROFILE2_DOMAIN | NET_FW_PROFILE2_PRIVATE | NET_FW_PROFILE2_PUBLIC;
 constexpr LONG kTcp = NET_FW_IP_PROTOCOL_TCP;
 
-// A COM error as the tool tells it: a Windows error wrapped in an HRESULT gets that error's
-// text; another the system's text for the HRESULT, or its number.
-SystemError ComError(HRESULT result)
-{
-    const auto code = static_cast<DWORD>(result);
-    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
-        return {code, ErrorText(HRESULT_CODE(result))};
-    std::string text = ErrorText(code);
-    if (text == FillIn(texts::kUnknownSystemError, {std::to_string(code)})) {
-        char number[32];
-        std::snprintf(number, sizeof(number), "HRESULT 0x%08lX", static_cast<unsigned long>(code));
-        text = number;
-    }
-    return {code, text};
-}
-
-// OLE Automation's strings, from oleaut32.dll, loaded when the firewall is first used so that
-// the program does not import it.
-struct Automation {
-    decltype(&SysAllocStringLen) allocate = SystemFunction<decltype(&SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
-    decltype(&SysFreeString) free = SystemFunction<decltype(&SysFreeString)>(L"oleaut32.dll", "SysFreeString");
-
-    static const Automation& Get()
-    {
-        static const Automation functions;
-        return functions;
-    }
-    explicit operator bool() const { return allocate && free; }
-};
-
-class Bstr {
-public:
-    explicit Bstr(std::string_view text = {})
-    {
-        if (text.empty())
-            return;
-        const std::wstring wide = Widen(text);
-        value_ = Automation::Get().allocate(wide.data(), static_cast<UINT>(wide.size()));
-    }
-    ~Bstr()
-    {
-        if (value_)
-            Automation::Get().free(value_);
-    }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-
-    BSTR get() const { return value_; }
-    BSTR* Receive() { return &value_; }
-    std::string Text() const { return value_ ? Narrow(value_) : std::string(); }
-
-private:
-    BSTR value_ = nullptr;
-};
-
 HRESULT SetString(INetFwRule* rule, HRESULT (STDMETHODCALLTYPE INetFwRule::*put)(BSTR), std::string_view text)
 {
-    const Bstr value(text);
-    if (!text.empty() && !value.get())
+    const Bstr value(Widen(text));
+    if (!value.Made())
         return E_OUTOFMEMORY;
     return (rule->*put)(value.get());
 }
@@ -104,12 +42,10 @@ class ComFirewallRules : public FirewallRules {
 public:
     SystemError OpenRules()
     {
-        if (!Automation::Get())
-            return LastError();
         if (const HRESULT result = apartment_.Result(); FAILED(result))
             return ComError(result);
-        if (const HRESULT result = CoCreateInstance(kNetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER,
-                                                    __uuidof(INetFwPolicy2), reinterpret_cast<void**>(policy_.Receive()));
+        if (const HRESULT result = CreateInstance(kNetFwPolicy2, CLSCTX_INPROC_SERVER, __uuidof(INetFwPolicy2),
+                                                  policy_.ReceiveVoid());
             FAILED(result))
             return ComError(result);
         if (const HRESULT result = policy_->get_Rules(rules_.Receive()); FAILED(result))
@@ -122,7 +58,7 @@ public:
     SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
     {
         found.reset();
-        const Bstr wanted(name);
+        const Bstr wanted(Widen(name));
         ComPtr<INetFwRule> rule;
         const HRESULT result = rules_->Item(wanted.get(), rule.Receive());
         if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
@@ -136,7 +72,7 @@ public:
 
     SystemError Remove(const std::string& name) override
     {
-        const Bstr wanted(name);
+        const Bstr wanted(Widen(name));
         if (const HRESULT result = rules_->Remove(wanted.get()); FAILED(result))
             return ComError(result);
         return {};
@@ -145,8 +81,8 @@ public:
     SystemError Add(const FirewallRule& wanted) override
     {
         ComPtr<INetFwRule> rule;
-        if (const HRESULT result = CoCreateInstance(kNetFwRule, nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule),
-                                                    reinterpret_cast<void**>(rule.Receive()));
+        if (const HRESULT result = CreateInstance(kNetFwRule, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule),
+                                                  rule.ReceiveVoid());
             FAILED(result))
             return ComError(result);
         // The protocol before the port: a port is refused on a rule for any protocol.

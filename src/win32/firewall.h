@@ -1,7 +1,7 @@
 // Windows Firewall with Advanced Security, through its COM classes (NetFwPolicy2).
 #pragma once
 
-#include "setup/machine.h"
+#include "setup/firewall_rules.h"
 
 namespace prumo::win32 {
 

@@ -8,15 +8,15 @@
 #include "handles.h"
 #include "system_dlls.h"
 #include "text.h"
-#include "trace.h"
+#include "test_hooks.h"
 
 namespace prumo::win32 {
 
 SystemError Win32Launcher::Launch(const std::string& executable, const std::string& parameters)
 {
-    Trace("launch begin");
+    hooks::Trace("launch begin");
     const SystemError error = StartProgram(executable, parameters);
-    Trace("launch end");
+    hooks::Trace("launch end");
     return error;
 }
 
@@ -43,7 +43,7 @@ SystemError Win32Launcher::StartProgram(const std::string& executable, const std
     if (!shell)
         return {};
     directReason_ = shell.text;
-    const auto shellExecute = SystemFunction<decltype(&ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+    const auto shellExecute = loaded::ShellExecuteW();
     if (!shellExecute)
         return LastError();
     SetLastError(ERROR_SUCCESS);
@@ -71,9 +71,9 @@ SystemError Win32Launcher::StartProgram(const std::string& executable, const std
 
 RunResult Win32Launcher::Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs)
 {
-    Trace("run begin");
+    hooks::Trace("run begin");
     const RunResult result = RunToEnd(executable, parameters, timeoutMs);
-    Trace("run end");
+    hooks::Trace("run end");
     return result;
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "desktop_shell.h"
-#include "setup/machine.h"
+#include "setup/desktop.h"
 
 namespace prumo::win32 {
 

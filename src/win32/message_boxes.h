@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "setup/machine.h"
+#include "setup/log.h"
 
 namespace prumo::win32 {
 

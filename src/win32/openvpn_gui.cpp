@@ -22,13 +22,9 @@ bool Win32GuiSession::InstanceReady() { return FindWindowW(kGuiWindowClass, null
 
 std::optional<FileVersion> Win32GuiSession::VersionOf(const std::string& executable)
 {
-    // version.dll is needed by this one question: loaded from System32 when it is asked.
-    using SizeFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
-    using InfoFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
-    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
-    const auto size = SystemFunction<SizeFunction>(L"version.dll", "GetFileVersionInfoSizeW");
-    const auto info = SystemFunction<InfoFunction>(L"version.dll", "GetFileVersionInfoW");
-    const auto query = SystemFunction<QueryFunction>(L"version.dll", "VerQueryValueW");
+    const auto size = loaded::GetFileVersionInfoSizeW();
+    const auto info = loaded::GetFileVersionInfoW();
+    const auto query = loaded::VerQueryValueW();
     if (!size || !info || !query)
         return std::nullopt;
 

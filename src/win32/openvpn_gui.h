@@ -3,7 +3,7 @@
 #pragma once
 
 #include "openvpn_gui_protocol.h"
-#include "setup/machine.h"
+#include "setup/desktop.h"
 
 namespace prumo::win32 {
 

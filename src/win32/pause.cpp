@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "trace.h"
+#include "test_hooks.h"
 
 namespace prumo::win32 {
 
 void Win32Pause::Sleep(unsigned milliseconds)
 {
     const std::string length = std::to_string(milliseconds);
-    Trace(("pause begin " + length).c_str());
+    hooks::Trace(("pause begin " + length).c_str());
     ::Sleep(milliseconds);
-    Trace(("pause end " + length).c_str());
+    hooks::Trace(("pause end " + length).c_str());
 }
 
 std::uint64_t Win32Pause::NowMs() { return GetTickCount64(); }

@@ -1,7 +1,7 @@
 // The fixed pause of a save, taken on the calling thread without processing messages.
 #pragma once
 
-#include "setup/machine.h"
+#include "setup/clock.h"
 
 namespace prumo::win32 {
 

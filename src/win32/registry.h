@@ -2,7 +2,7 @@
 // machine's, and another logged-on account's under HKEY_USERS.
 #pragma once
 
-#include "setup/machine.h"
+#include "setup/registry_access.h"
 
 namespace prumo::win32 {
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "path_resolution.h"
 #include "program.h"
 #include "setup/texts.h"
 #include "text.h"
@@ -37,40 +38,18 @@ void WriteAll(HANDLE handle, const std::string& bytes)
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// The volume and file index of a folder, as a text; empty when it cannot be opened.
-std::wstring FolderIdentity(const std::wstring& folder)
-{
-    const UniqueHandle opened = OwnFile(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!opened || !GetFileInformationByHandle(opened.get(), &information))
-        return {};
-    return std::to_wstring(information.dwVolumeSerialNumber) + L":" + std::to_wstring(information.nFileIndexHigh) +
-           L":" + std::to_wstring(information.nFileIndexLow);
-}
-
-std::wstring FullPath(const std::wstring& path)
-{
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(needed, L'\0');
-    const DWORD length = needed ? GetFullPathNameW(path.c_str(), needed, full.data(), nullptr) : 0;
-    full.resize(length < needed ? length : 0);
-    return full;
-}
-
 }  // namespace
 
 bool IsInsideFolder(const std::wstring& file, const std::wstring& folder)
 {
-    const std::wstring identity = FolderIdentity(folder);
+    const std::wstring identity = FileIdentity(folder);
     std::wstring full = FullPath(file);
     const std::wstring fullFolder = FullPath(folder);
     // Each folder above the file, compared by identity where the folder opens (whatever the
     // spelling), else by its path in any case.
     for (std::size_t cut; (cut = full.find_last_of(L'\\')) != std::wstring::npos && cut > 0;) {
         full.resize(cut);
-        if (!identity.empty() && FolderIdentity(full) == identity)
+        if (!identity.empty() && FileIdentity(full) == identity)
             return true;
         if (CompareStringOrdinal(full.c_str(), -1, fullFolder.c_str(), -1, TRUE) == CSTR_EQUAL)
             return true;

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "handles.h"
-#include "setup/machine.h"
+#include "setup/errors.h"
+#include "setup/log.h"
 
 namespace prumo::win32 {
 

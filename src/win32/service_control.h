@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "setup/machine.h"
+#include "setup/service.h"
 
 namespace prumo::win32 {
 

@@ -136,4 +136,37 @@ void* CommonControlsProcedure(const char* name)
     });
 }
 
+namespace loaded {
+namespace {
+
+// The file of each DLL of the table.
+constexpr const wchar_t* FileOf(SystemDll dll)
+{
+    switch (dll) {
+    case SystemDll::User32: return L"user32.dll";
+    case SystemDll::CommonControls: return L"comctl32.dll";
+    case SystemDll::CommonDialogs: return L"comdlg32.dll";
+    case SystemDll::Shell: return L"shell32.dll";
+    case SystemDll::Com: return L"ole32.dll";
+    case SystemDll::Automation: return L"oleaut32.dll";
+    case SystemDll::Sessions: return L"wtsapi32.dll";
+    case SystemDll::Versions: return L"version.dll";
+    }
+    return L"";
+}
+
+void* Lookup(SystemDll dll, const char* name)
+{
+    return dll == SystemDll::CommonControls ? CommonControlsProcedure(name) : SystemProcedure(FileOf(dll), name);
+}
+
+}  // namespace
+
+#define PRUMO_DEFINE_SYSTEM_FUNCTION(dll, name, type) \
+    std::type_identity_t<type> name() { return reinterpret_cast<std::type_identity_t<type>>(Lookup(SystemDll::dll, #name)); }
+PRUMO_SYSTEM_FUNCTIONS(PRUMO_DEFINE_SYSTEM_FUNCTION)
+#undef PRUMO_DEFINE_SYSTEM_FUNCTION
+
+}  // namespace loaded
+
 }  // namespace prumo::win32

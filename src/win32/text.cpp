@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/texts.h"
 
 namespace prumo::win32 {

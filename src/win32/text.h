@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/machine.h"
+#include "setup/errors.h"
 
 namespace prumo::win32 {
 

@@ -5,8 +5,8 @@
 #include <cwctype>
 #include <initializer_list>
 
-#include "UPrincipalLayout.h"
-#include "palette.h"
+#include "window/form_layout.h"
+#include "window/palette.h"
 #include "scratch.h"
 
 namespace prumo::e2e {

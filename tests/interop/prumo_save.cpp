@@ -9,6 +9,7 @@
 
 #include "setup/errors.h"
 #include "setup/save.h"
+#include "setup/strings.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
@@ -65,7 +66,7 @@ int wmain(int argc, wchar_t** argv)
     NoLog log;
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service(L"OpenVPNService");
-    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall, service};
+    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall, service, win32::ProcessTag()};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

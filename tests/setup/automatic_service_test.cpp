@@ -8,7 +8,7 @@
 #include "setup/automatic_service.h"
 #include "setup/autostart.h"
 #include "setup/errors.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/profile.h"
 #include "setup/server_port.h"
 #include "setup/texts.h"

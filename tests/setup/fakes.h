@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/machine.h"
+#include "setup/platform.h"
 
 namespace prumo::testing {
 
@@ -100,7 +100,10 @@ public:
     // automatic", "service restart", "service restart if running"); unlisted ones succeed.
     std::map<std::string, ServiceFailure> serviceFailures;
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this}; }
+    Platform platform()
+    {
+        return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, processTag};
+    }
 
     static std::string HiveName(const Hive& hive)
     {
@@ -247,8 +250,6 @@ public:
         files[path] += bytes;
         return {};
     }
-
-    std::string ProcessTag() override { return processTag; }
 
     LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override
     {

@@ -7,7 +7,8 @@
 #include "fakes.h"
 #include "setup/errors.h"
 #include "setup/file_set.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
+#include "setup/installation_lock.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 
@@ -118,7 +119,7 @@ TEST_P(KilledSave, TheNextStartFindsAWholeSet)
 TEST_P(KilledSave, ASetThatRemovesAFileToo)
 {
     ExpectEveryKillRecovered(GetParam(), [](testing::FakeMachine& machine) {
-        FileSet set(machine, kConfig);
+        FileSet set(machine, kConfig, machine.processTag);
         // Removals may be named first: the new files' indices still name them.
         set.Remove(InConfig("absent.key"));  // not there: nothing to do
         set.Remove(InConfig("server.key"));

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "fakes.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/handoff.h"
+#include "setup/file_set.h"
 #include "setup/remove.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"

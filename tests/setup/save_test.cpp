@@ -8,6 +8,8 @@
 #include "setup/errors.h"
 #include "setup/installation.h"
 #include "setup/profile.h"
+#include "setup/credentials.h"
+#include "setup/handoff.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/profile.h"
 #include "setup/save.h"
 #include "setup/server_port.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "setup/handoff.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 

@@ -27,6 +27,7 @@
 #include "win32/registry.h"
 #include "win32/service_control.h"
 #include "win32/system_dlls.h"
+#include "win32/test_hooks.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
@@ -564,18 +565,18 @@ TEST(GuiSession, FindsTheDesktopsAccountTheSameAsTheProcesss)
     EXPECT_EQ(own, SessionUserSid()) << "as the session names its user";
     // The suite runs with the shell switched off, for the launches; the account is read from
     // the shell here.
-    const DWORD size = GetEnvironmentVariableW(kNoDesktopShellVariable, nullptr, 0);
+    const DWORD size = GetEnvironmentVariableW(hooks::kNoDesktopShellVariable, nullptr, 0);
     const bool switchedOff = size != 0;
     std::wstring switched(size, L'\0');
-    GetEnvironmentVariableW(kNoDesktopShellVariable, switched.data(), size);
+    GetEnvironmentVariableW(hooks::kNoDesktopShellVariable, switched.data(), size);
     EXPECT_EQ(switchedOff ? L"" : own, DesktopShellAccountSid());
-    SetEnvironmentVariableW(kNoDesktopShellVariable, nullptr);
+    SetEnvironmentVariableW(hooks::kNoDesktopShellVariable, nullptr);
     ASSERT_NE(nullptr, FindWindowW(L"Shell_TrayWnd", nullptr)) << "the desktop's shell runs";
     const std::wstring shellAccount = DesktopShellAccountSid();
     const std::wstring desktopAccount = DesktopAccountSid();
     const std::optional<Account> other = Win32GuiSession().OtherDesktopAccount();
     if (switchedOff)
-        SetEnvironmentVariableW(kNoDesktopShellVariable, switched.c_str());
+        SetEnvironmentVariableW(hooks::kNoDesktopShellVariable, switched.c_str());
 
     EXPECT_EQ(own, shellAccount) << "as the desktop's shell runs";
     EXPECT_EQ(own, desktopAccount);

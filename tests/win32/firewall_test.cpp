@@ -8,7 +8,7 @@
 #include "firewall_rules_file.h"
 #include "scratch.h"
 #include "setup/errors.h"
-#include "setup/fill_in.h"
+#include "setup/strings.h"
 #include "setup/server_port.h"
 #include "setup/texts.h"
 #include "win32/firewall.h"

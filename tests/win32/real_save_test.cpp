@@ -14,6 +14,7 @@
 #include "setup/errors.h"
 #include "setup/profile.h"
 #include "setup/save.h"
+#include "setup/strings.h"
 #include "win32/bundle.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
@@ -51,7 +52,8 @@ struct RealSave : ::testing::Test {
     NoLog log;
     Win32Firewall firewall;
     Win32AutomaticService service{L"OpenVPNService"};
-    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall, service};
+    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall, service,
+                      ProcessTag()};
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "UPrincipalLayout.h"
+#include "form_layout.h"
 #include "layout_scale.h"
 #include "setup/state.h"
 #include "win32/files.h"

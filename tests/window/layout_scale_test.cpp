@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "layout_scale.h"
+#include "window/layout_scale.h"
 
 namespace prumo::layout {
 namespace {

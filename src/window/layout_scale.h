@@ -1,4 +1,4 @@
-// The designed form at a monitor's DPI. The table in UPrincipalLayout.h is in pixels at
+// The designed form at a monitor's DPI. The table in form_layout.h is in pixels at
 // 96 DPI; a window at another DPI multiplies every place, size and font height by DPI/96.
 // No Windows header: the native tests check the arithmetic.
 #pragma once
@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "UPrincipalLayout.h"
+#include "form_layout.h"
 
 namespace prumo::layout {
 

@@ -369,8 +369,7 @@ int MeasureEditPadding(HWND edit)
 
 LRESULT DefaultEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    static const auto defSubclassProc =
-        win32::CommonControlsFunction<decltype(&::DefSubclassProc)>("DefSubclassProc");
+    static const auto defSubclassProc = win32::loaded::DefSubclassProc();
     return defSubclassProc(window, message, wParam, lParam);
 }
 
@@ -476,8 +475,7 @@ void SetDpi(HWND control, int dpi)
 void StyleEdit(HWND edit)
 {
     // Without the common controls the edit keeps the system's look.
-    static const auto setWindowSubclass =
-        win32::CommonControlsFunction<decltype(&SetWindowSubclass)>("SetWindowSubclass");
+    static const auto setWindowSubclass = win32::loaded::SetWindowSubclass();
     if (!setWindowSubclass)
         return;
     setWindowSubclass(edit, EditProc, 0, static_cast<DWORD_PTR>(MeasureEditPadding(edit)));

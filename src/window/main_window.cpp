@@ -1,4 +1,4 @@
-#include "UPrincipal.h"
+#include "main_window.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -8,12 +8,13 @@
 
 #include "controls.h"
 #include "resource.h"
+#include "setup/automatic_service.h"
 #include "setup/errors.h"
 #include "setup/installation.h"
-#include "setup/automatic_service.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 #include "win32/bundle.h"
+#include "win32/com.h"
 #include "win32/dpi.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
@@ -431,12 +432,13 @@ void TForm1::SpeedButton1Click()
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = name.c_str();
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
-    const auto openFileName =
-        win32::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    const auto openFileName = win32::loaded::GetOpenFileNameW();
     if (!openFileName) {
         ShowError(win32::ErrorText(GetLastError()));
         return;
     }
+    // The dialog browses the shell's namespace, which asks for COM on this thread.
+    const win32::ComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (!openFileName(&dialog))
         return;
 
@@ -462,7 +464,8 @@ void TForm1::SpeedButton2Click()
     NoLog log;  // the window keeps no log
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service(win32::Widen(kServiceName));
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall, service};
+    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall, service,
+                      win32::ProcessTag()};
     try {
         // Once the files and the log-on start are in, the application ends after its box,
         // whether or not OpenVPN GUI took the profile.

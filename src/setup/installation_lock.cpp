@@ -1,0 +1,45 @@
+#include "installation_lock.h"
+
+#include "errors.h"
+#include "strings.h"
+#include "texts.h"
+
+namespace prumo {
+
+FolderLockHolder::FolderLockHolder(FileSystem& files, const std::string& folder, unsigned waitMs,
+                                   const std::function<void()>& waiting)
+{
+    result_ = files.Lock(folder, 0, lock_);
+    if (result_.status != LockStatus::Busy)
+        return;
+    if (waiting)
+        waiting();
+    result_ = files.Lock(folder, waitMs, lock_);
+}
+
+std::string InterruptedSetText(const Recovery& recovery)
+{
+    return FillIn(recovery.outcome == Recovery::Outcome::Finished ? texts::kInterruptedSetFinished
+                                                                   : texts::kInterruptedSetUndone,
+                  {Listed(recovery.targets)});
+}
+
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, FileSystem& files,
+                                              MessageBoxes& messages, Log& log)
+{
+    std::optional<FolderLockHolder> lock(std::in_place, files, config, kLockWaitMs,
+                                         [&] { log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
+    if (lock->status() == LockStatus::Busy) {
+        messages.Show(MessageKind::Warning, FillIn(busyText, {config}));
+        return std::nullopt;
+    }
+    if (lock->status() == LockStatus::Failed)
+        throw SetupError(WithoutTrailingStops(lock->error().text));
+
+    const Recovery recovery = RecoverInterruptedSet(files, config);
+    if (recovery.outcome != Recovery::Outcome::NothingFound)
+        messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
+    return lock;
+}
+
+}  // namespace prumo

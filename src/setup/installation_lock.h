@@ -1,0 +1,44 @@
+// The lock every save and removal of an installation takes on its config folder, and the
+// repair of a set a killed one left there, told to the person who started this one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "file_set.h"
+#include "file_system.h"
+#include "log.h"
+
+namespace prumo {
+
+// How long a save waits for another one working on the same folder.
+inline constexpr unsigned kLockWaitMs = 30000;
+
+// The machine-wide lock of the saves into a folder, held while alive; another command that
+// changes the folder's files holds it too.
+class FolderLockHolder {
+public:
+    // Busy when another holder kept it for `waitMs`; `waiting` is called once before a wait.
+    FolderLockHolder(FileSystem& files, const std::string& folder, unsigned waitMs,
+                     const std::function<void()>& waiting = {});
+    LockStatus status() const { return result_.status; }
+    const SystemError& error() const { return result_.error; }
+
+private:
+    std::unique_ptr<FolderLock> lock_;
+    LockResult result_;
+};
+
+// The warning telling what was done with a set a killed process left.
+std::string InterruptedSetText(const Recovery& recovery);
+
+// Takes the lock of the installation's `config` folder, then puts right a set a killed save or
+// removal left there, saying so. Nothing when another holder kept the folder too long: the
+// warning `busyText` ({} the folder) has been shown. A lock that cannot be taken at all is
+// thrown as a SetupError.
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, FileSystem& files,
+                                              MessageBoxes& messages, Log& log);
+
+}  // namespace prumo

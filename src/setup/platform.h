@@ -1,0 +1,34 @@
+// Everything a whole save or removal touches, for the operations that run one from start to
+// end; the steps they are made of take only the interfaces they use.
+#pragma once
+
+#include <string>
+
+#include "clock.h"
+#include "credential_bundle.h"
+#include "desktop.h"
+#include "file_system.h"
+#include "firewall_rules.h"
+#include "log.h"
+#include "registry_access.h"
+#include "service.h"
+
+namespace prumo {
+
+struct Platform {
+    FileSystem& files;
+    CredentialBundle& bundle;
+    Registry& registry;
+    Launcher& launcher;
+    GuiSession& gui;
+    Pause& pause;
+    MessageBoxes& messages;
+    Log& log;
+    Firewall& firewall;
+    AutomaticService& service;
+    // This process's mark on the side files its sets write beside their targets (its
+    // process id), so that another process's leftovers are never taken for its own.
+    std::string processTag;
+};
+
+}  // namespace prumo

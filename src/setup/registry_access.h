@@ -1,0 +1,57 @@
+// The registry as the setup logic reaches it: string values under a key of a hive.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors.h"
+
+namespace prumo {
+
+// Which step of writing a registry value failed, with the system's reason.
+struct RegistryFailure {
+    enum class Step { None, CreateKey, SetValue };
+    Step step = Step::None;
+    SystemError error;
+
+    explicit operator bool() const { return step != Step::None; }
+};
+
+// A registry root the tool uses: the account's own (HKEY_CURRENT_USER), the machine's
+// (HKEY_LOCAL_MACHINE, every account), or another account's, loaded while that account is
+// logged on (HKEY_USERS\<SID>).
+struct Hive {
+    enum class Root { CurrentUser, LocalMachine, Users };
+    Root root = Root::CurrentUser;
+    std::string account;  // for Users: the account's SID ("S-1-5-21-...")
+
+    static const Hive CurrentUser;
+    static const Hive LocalMachine;
+    static Hive OfAccount(std::string sid) { return {Root::Users, std::move(sid)}; }
+
+    bool operator==(const Hive&) const = default;
+};
+
+constinit inline const Hive Hive::CurrentUser{Hive::Root::CurrentUser, {}};
+constinit inline const Hive Hive::LocalMachine{Hive::Root::LocalMachine, {}};
+
+// The registry, in its native view (the 64-bit one on 64-bit Windows).
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // The string values (REG_SZ, REG_EXPAND_SZ unexpanded) of a key, by name; the default
+    // value is named "". Nothing for a key that cannot be read.
+    virtual std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& hive, const std::string& key) = 0;
+    // Whether a value could be set under the key (opened, or created, for setting values);
+    // a failure is reported as the CreateKey step.
+    virtual RegistryFailure CheckWritable(const Hive& hive, const std::string& key) = 0;
+    // Sets a REG_SZ value under the key, creating the key if needed.
+    virtual RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
+                                      const std::string& data) = 0;
+    // Deletes a value; one that is not there is no failure. A key that cannot be opened for
+    // setting values is the CreateKey step, the deletion itself the SetValue step.
+    virtual RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) = 0;
+};
+
+}  // namespace prumo
