@@ -64,3 +64,11 @@ set_target_properties(prumo_demo PROPERTIES OUTPUT_NAME prumo-demo)
 prumo_target(prumo_demo)
 target_link_libraries(prumo_demo PRIVATE prumo_test_driver prumo_test_hooks_on)
 target_link_options(prumo_demo PRIVATE ${PRUMO_WIN32_LINK} -municode)
+
+# `make run` as a newcomer's first command plays it without a display: the scripted client
+# setup, which must end by itself, within a bounded time.
+add_test(NAME demo COMMAND env PRUMO_XVFB=1 ${CMAKE_SOURCE_DIR}/tools/demo)
+set_tests_properties(demo PROPERTIES
+    FIXTURES_REQUIRED firewall_double
+    RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
+    TIMEOUT 300)

@@ -1,6 +1,8 @@
 // Stands in for OpenVPN GUI in tests and in the demo: appends the command line it was given
-// and its working folder to "launches.txt" beside itself, then, unless PRUMO_STANDIN_QUIET
-// is set, shows them.
+// and its working folder to "launches.txt" beside itself, then shows them, unless
+// PRUMO_STANDIN_QUIET is set or a file "quiet.txt" lies beside it. A program started through
+// the desktop's shell gets the shell's environment, not its starter's: the file is what
+// keeps such a start quiet.
 #include <windows.h>
 
 #include <string>
@@ -9,12 +11,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     wchar_t module[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring log(module, length);
-    log = log.substr(0, log.find_last_of(L'\\') + 1) + L"launches.txt";
+    const std::wstring self(module, length);
+    const std::wstring folder = self.substr(0, self.find_last_of(L'\\') + 1);
+    const std::wstring log = folder + L"launches.txt";
+    const bool quiet = GetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", nullptr, 0) != 0 ||
+                       GetFileAttributesW((folder + L"quiet.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
 
-    wchar_t folder[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, folder);
-    const std::wstring record = std::wstring(GetCommandLineW()) + L"\t" + folder + L"\n";
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    const std::wstring record = std::wstring(GetCommandLineW()) + L"\t" + current + L"\n";
 
     char utf8[4 * MAX_PATH + 4096];
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, record.c_str(), static_cast<int>(record.size()), utf8,
@@ -27,9 +32,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     WriteFile(file, utf8, static_cast<DWORD>(bytes), &written, nullptr);
     CloseHandle(file);
 
-    if (GetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", nullptr, 0) == 0) {
+    if (!quiet) {
         const std::wstring text = L"Demo stand-in for OpenVPN GUI.\n\nCommand line:\n" + std::wstring(GetCommandLineW()) +
-                                  L"\n\nWorking folder:\n" + folder;
+                                  L"\n\nWorking folder:\n" + current;
         MessageBoxW(nullptr, text.c_str(), L"openvpn-gui.exe (demo)", MB_OK | MB_ICONINFORMATION);
     }
     return 0;
