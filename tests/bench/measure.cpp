@@ -2,10 +2,11 @@
 // until the window is visible and answers, a client save from the click to the success box,
 // and peak working sets; then unattended client saves from start to exit, with no OpenVPN GUI
 // running (the stand-in is started) and with the GUI double running (the hand-off), split
-// by the moments Prumo.exe writes to PRUMO_TRACE. Prints one labelled figure a line, then
-// "target|" lines for tools/bench to gather. Exits non-zero only when a figure could not be
-// measured.
-//   bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS
+// by the moments the test build of Prumo.exe writes to PRUMO_TRACE (the shipping one, which
+// is timed in the window, writes none). Prints one labelled figure a line, then "target|"
+// lines for tools/bench to gather, each figure beside its goal. Exits non-zero only when a
+// figure could not be measured.
+//   bench-measure PRUMO.EXE TRACED-PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS
 // The credential bundle is the folder in PRUMO_CREDENCIAIS, which Prumo.exe reads too.
 #include <windows.h>
 
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "UPrincipalLayout.h"
+#include "window/form_layout.h"
 #include "driver.h"
 #include "gui_double.h"
 #include "scratch.h"
@@ -42,6 +43,8 @@ constexpr wchar_t kAddress[] = L"127.0.0.1";
 constexpr double kPauseMs = 500;
 constexpr double kTimeoutMs = 30000;
 constexpr double kOwnShareGoalMs = 50;
+constexpr double kStartUpRatioGoal = 1.05;
+constexpr double kSaveBeyondPauseGoalMs = 20;
 constexpr wchar_t kUnattendedClient1[] = L" /papel Cliente1 /servidor 127.0.0.1";
 
 // What client 1 gets: the file written, and the bundle item it holds (0: the profile).
@@ -490,15 +493,17 @@ void PrintKiB(const char* label, const std::vector<double>& samples)
 
 int Run(int argc, wchar_t** argv)
 {
-    if (argc != 8)
-        throw Failure("usage: bench-measure PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS");
+    if (argc != 9)
+        throw Failure("usage: bench-measure PRUMO.EXE TRACED-PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE "
+                      "START-UPS SAVES HAND-OFFS");
     const std::wstring prumo = argv[1];
-    const std::wstring minimal = argv[2];
-    const std::wstring standIn = argv[3];
-    const std::wstring guiDouble = argv[4];
-    const int startUps = _wtoi(argv[5]);
-    const int saves = _wtoi(argv[6]);
-    const int handOffs = _wtoi(argv[7]);
+    const std::wstring traced = argv[2];
+    const std::wstring minimal = argv[3];
+    const std::wstring standIn = argv[4];
+    const std::wstring guiDouble = argv[5];
+    const int startUps = _wtoi(argv[6]);
+    const int saves = _wtoi(argv[7]);
+    const int handOffs = _wtoi(argv[8]);
     if (startUps < 1 || saves < 1 || handOffs < 1)
         throw Failure("START-UPS, SAVES and HAND-OFFS must be positive");
 
@@ -552,11 +557,11 @@ int Run(int argc, wchar_t** argv)
     std::vector<double> bare;
     std::vector<UnattendedSave> alone;
     const std::size_t launchesBeforeUnattended = Launches();
-    TimeUnattendedSave(prumo);
+    TimeUnattendedSave(traced);
     for (int run = 0; run < handOffs; ++run) {
         bare.push_back(TimeBareProcess(bareProgram));
         Trace("bare process", bare.back());
-        alone.push_back(TimeUnattendedSave(prumo));
+        alone.push_back(TimeUnattendedSave(traced));
         Trace("unattended save, no GUI", alone.back().ms);
         if (alone.back().launches != 1 || alone.back().commandRuns != 0)
             throw Failure("an unattended save with no OpenVPN GUI running did not start it once");
@@ -574,11 +579,11 @@ int Run(int argc, wchar_t** argv)
         Install(guiDouble);
         const std::wstring log = TempPath(L"prumo-bench-gui-double.log");
         const RunningGuiDouble running(log);
-        TimeUnattendedSave(prumo);
+        TimeUnattendedSave(traced);
         for (int run = 0; run < handOffs; ++run) {
             bare.push_back(TimeBareProcess(bareProgram));
             Trace("bare process", bare.back());
-            handedOver.push_back(TimeUnattendedSave(prumo));
+            handedOver.push_back(TimeUnattendedSave(traced));
             Trace("unattended save, hand-off", handedOver.back().ms);
             if (handedOver.back().commandRuns != 2 || handedOver.back().launches != 0)
                 throw Failure("a hand-off did not run the two commands");
@@ -635,14 +640,14 @@ int Run(int argc, wchar_t** argv)
     PrintMs("    its return to the exit:",
             part(handedOver, [](const UnattendedSave& run) { return run.afterReturn; }));
 
-    std::printf("target|start-up within 1.10 x the minimal window: %s (ratio %.3f)\n",
-                startRatio <= 1.10 ? "PASS" : "FAIL", startRatio);
-    std::printf("target|save within 20 ms beyond the 500 ms pause: %s (%.1f ms)\n",
-                beyondPause <= 20 ? "PASS" : "FAIL", beyondPause);
-    std::printf("target|unattended save, Prumo's own at most %.0f ms: %s (%.1f ms)\n", kOwnShareGoalMs,
-                Median(aloneOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL", Median(aloneOwn));
-    std::printf("target|hand-off, Prumo's own at most %.0f ms: %s (%.1f ms)\n", kOwnShareGoalMs,
-                Median(handOffOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL", Median(handOffOwn));
+    std::printf("target|start-up ratio to the minimal window %.3f, goal at most %.2f: %s\n", startRatio,
+                kStartUpRatioGoal, startRatio <= kStartUpRatioGoal ? "PASS" : "FAIL");
+    std::printf("target|window save beyond the 500 ms pause %.1f ms, goal at most %.0f ms: %s\n", beyondPause,
+                kSaveBeyondPauseGoalMs, beyondPause <= kSaveBeyondPauseGoalMs ? "PASS" : "FAIL");
+    std::printf("target|unattended save, Prumo's own %.1f ms, goal at most %.0f ms: %s\n", Median(aloneOwn),
+                kOwnShareGoalMs, Median(aloneOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL");
+    std::printf("target|hand-off, Prumo's own %.1f ms, goal at most %.0f ms: %s\n", Median(handOffOwn),
+                kOwnShareGoalMs, Median(handOffOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL");
     return 0;
 }
 
