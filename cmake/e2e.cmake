@@ -19,16 +19,16 @@ set_tests_properties(e2e_fifo_bundle PROPERTIES FIXTURES_SETUP e2e_fifo_bundle T
 add_test(NAME e2e COMMAND prumo_e2e_tests --gtest_filter=-OpenVpnService.*)
 # The tests take C:\Program Files\OpenVPN and the Run value of the prefix for their run.
 set_tests_properties(e2e PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE}"
-    FIXTURES_REQUIRED "e2e_fifo_bundle;firewall_double"
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;PRUMO_FIFO_BUNDLE=${PRUMO_FIFO_BUNDLE};PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
+    FIXTURES_REQUIRED "e2e_fifo_bundle;firewall_double;test_pki"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 600)
 
 # /servico with the stand-in service, which the tests install as OpenVPNService and remove.
 add_test(NAME e2e_service COMMAND prumo_e2e_tests --gtest_filter=OpenVpnService.*)
 set_tests_properties(e2e_service PROPERTIES
-    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SERVICE_STANDIN=$<TARGET_FILE:openvpn_service_standin>"
-    FIXTURES_REQUIRED firewall_double
+    ENVIRONMENT "PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_SERVICE_STANDIN=$<TARGET_FILE:openvpn_service_standin>;PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
+    FIXTURES_REQUIRED "firewall_double;test_pki"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)
 
@@ -53,8 +53,8 @@ foreach(dpi 144 192)
         TIMEOUT 300)
     add_test(NAME e2e_dpi${dpi} COMMAND prumo_e2e_tests --gtest_filter=${filter})
     set_tests_properties(e2e_dpi${dpi} PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi}"
-        FIXTURES_REQUIRED wineprefix_dpi${dpi}
+        ENVIRONMENT "WINEPREFIX=${prefix};PRUMO_DPI=${dpi};PRUMO_EXE=$<TARGET_FILE:prumo_testable>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots-${dpi};PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
+        FIXTURES_REQUIRED "wineprefix_dpi${dpi};test_pki"
         RESOURCE_LOCK prumo_default_installation
         TIMEOUT 300)
 endforeach()

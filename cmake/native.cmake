@@ -4,6 +4,7 @@ find_package(GTest REQUIRED)
 add_executable(prumo_setup_tests
     tests/setup/automatic_service_test.cpp
     tests/setup/command_line_test.cpp
+    tests/setup/credentials_test.cpp
     tests/setup/file_set_test.cpp
     tests/setup/gui_folders_test.cpp
     tests/setup/handoff_test.cpp

@@ -5,6 +5,7 @@ add_library(prumo_win32 STATIC
     src/win32/account.cpp
     src/win32/bundle.cpp
     src/win32/com.cpp
+    src/win32/credential_reader.cpp
     src/win32/desktop_shell.cpp
     src/win32/dpi.cpp
     src/win32/files.cpp
@@ -13,7 +14,7 @@ add_library(prumo_win32 STATIC
     src/win32/message_boxes.cpp
     src/win32/openvpn_gui.cpp
     src/win32/path_resolution.cpp
-    src/win32/pause.cpp
+    src/win32/system_time.cpp
     src/win32/program.cpp
     src/win32/registry.cpp
     src/win32/run_log.cpp
@@ -56,7 +57,16 @@ prumo_target(openvpn_gui_standin)
 target_link_options(openvpn_gui_standin PRIVATE ${PRUMO_WIN32_LINK} -municode)
 
 # The Win32 adapters, and the whole save through them.
-add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/firewall_test.cpp tests/win32/real_save_test.cpp)
+# The tests' throwaway PKI, made with openssl at the start of a run: a good one, and files that
+# differ from it in one way each (tests/driver/test_pki.h).
+set(PRUMO_TEST_PKI ${CMAKE_BINARY_DIR}/test-pki)
+add_test(NAME test_pki
+         COMMAND sh -c "rm -rf \"$0\" && sh \"$1/make-pki.sh\" \"$0/pki\" && sh \"$1/make-pki-variants.sh\" \"$0/pki\" \"$0/variants\""
+                 ${PRUMO_TEST_PKI} ${CMAKE_SOURCE_DIR}/tests/interop)
+set_tests_properties(test_pki PROPERTIES FIXTURES_SETUP test_pki TIMEOUT 180)
+
+add_executable(prumo_win32_tests tests/win32/adapters_test.cpp tests/win32/credential_reader_test.cpp
+                                 tests/win32/firewall_test.cpp tests/win32/real_save_test.cpp)
 prumo_target(prumo_win32_tests)
 target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver prumo_test_hooks_on gtest_main)
 target_link_options(prumo_win32_tests PRIVATE -static)
@@ -66,8 +76,8 @@ add_test(NAME win32 COMMAND prumo_win32_tests)
 # programs these tests start are started by the tests themselves, in their environment: the
 # end-to-end tests show the way through the desktop's shell.
 set_tests_properties(win32 PROPERTIES
-    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>"
-    FIXTURES_REQUIRED firewall_double
+    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
+    FIXTURES_REQUIRED "firewall_double;test_pki"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)
 

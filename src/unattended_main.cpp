@@ -16,11 +16,12 @@
 #include "win32/account.h"
 #include "win32/bundle.h"
 #include "win32/com.h"
+#include "win32/credential_reader.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
-#include "win32/pause.h"
+#include "win32/system_time.h"
 #include "win32/registry.h"
 #include "win32/run_log.h"
 #include "win32/service_control.h"
@@ -52,7 +53,11 @@ struct Adapters {
     win32::Win32Pause pause;
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service{win32::Widen(kServiceName)};
-    Platform platform{files, bundle, registry, launcher, gui, pause, log, log, firewall, service, win32::ProcessTag()};
+    win32::Win32CredentialReader credentials;
+    win32::Win32Calendar calendar;
+    Platform platform{files,    bundle,  registry,    launcher, gui,      pause,
+                      log,      log,     firewall,    service,  credentials, calendar,
+                      win32::ProcessTag()};
 };
 
 // Opens the /log file, which must not land among the files the run changes in `config` (empty

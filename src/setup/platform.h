@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "credential_bundle.h"
+#include "credential_reader.h"
 #include "desktop.h"
 #include "file_system.h"
 #include "firewall_rules.h"
@@ -26,6 +27,8 @@ struct Platform {
     Log& log;
     Firewall& firewall;
     AutomaticService& service;
+    CredentialReader& credentials;
+    Calendar& calendar;
     // This process's mark on the side files its sets write beside their targets (its
     // process id), so that another process's leftovers are never taken for its own.
     std::string processTag;

@@ -2,11 +2,16 @@
 
 namespace prumo {
 
+CredentialFile AuthorityCredential() { return {1, "ca.crt", CredentialKind::Authority}; }
+
 std::vector<CredentialFile> RoleCredentials(bool server, const std::string& clientId, std::int32_t credentialIndex)
 {
     if (server)
-        return {{2, "dh4096.pem", false}, {3, "server.crt", false}, {4, "server.key", true}};
-    return {{credentialIndex, clientId + ".crt", false}, {credentialIndex + 1, clientId + ".key", true}};
+        return {{2, "dh4096.pem", CredentialKind::DhParameters},
+                {3, "server.crt", CredentialKind::Certificate},
+                {4, "server.key", CredentialKind::PrivateKey}};
+    return {{credentialIndex, clientId + ".crt", CredentialKind::Certificate},
+            {credentialIndex + 1, clientId + ".key", CredentialKind::PrivateKey}};
 }
 
 }  // namespace prumo

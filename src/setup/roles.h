@@ -40,12 +40,24 @@ struct Role {
     bool operator==(const Role&) const = default;
 };
 
-// One credential file of a role: which bundle item, and its name in the config folder.
+// What a credential file holds.
+enum class CredentialKind {
+    Authority,     // the certificate authority's certificate (item 1, "ca.crt")
+    DhParameters,  // Diffie-Hellman parameters (the server's item 2)
+    Certificate,   // the role's own certificate
+    PrivateKey,    // the role's own private key
+};
+
+// One credential file of a role: which bundle item, its name in the config folder, and what
+// it holds.
 struct CredentialFile {
     int item;
     std::string fileName;
-    bool privateKey;
+    CredentialKind kind;
 };
+
+// The authority's certificate, which every role gets first.
+CredentialFile AuthorityCredential();
 
 // The role's own items, placed after item 1 (the CA, "ca.crt"), which every role gets.
 std::vector<CredentialFile> RoleCredentials(bool server, const std::string& clientId, std::int32_t credentialIndex);

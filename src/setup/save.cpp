@@ -39,7 +39,7 @@ namespace {
 
 // One credential file of the save: which bundle item, where it goes, and its bytes.
 struct Credential {
-    int item;
+    CredentialFile file;
     std::string path;
     Protection protection;
     std::string bytes;
@@ -52,12 +52,19 @@ struct Owner {
     Protection key;
 };
 
+// A bundle whose items would bring no tunnel up: the refusal's text.
+class CredentialsRefused : public SetupError {
+public:
+    using SetupError::SetupError;
+};
+
 // Everything the save writes, read and checked before anything changes.
 struct Plan {
     bool server = false;
     std::vector<Credential> credentials;  // the CA first, then the role's own items
     ProfilePlacement placement;  // the profile's folder, and an earlier copy to remove
     Owner owner;
+    std::vector<CertificateEnd> ends;  // of the certificates placed
 };
 
 // Whose the setup is: OpenVPN's automatic service (which reads the key as its own account
@@ -82,10 +89,10 @@ Owner OwnerOfSetup(const SetupState& state, GuiSession& gui, Log& log)
     return {state.autostartHive, Protection::PrivateKey};
 }
 
-Credential CheckedCredential(CredentialBundle& bundle, FileSystem& files, const std::string& root, int item,
-                             const std::string& fileName, Protection protection)
+Credential CheckedCredential(CredentialBundle& bundle, FileSystem& files, const std::string& root,
+                             const CredentialFile& file, Protection protection)
 {
-    Credential credential{item, ConfigFilePath(root, fileName), protection, ReadItem(bundle, item)};
+    Credential credential{file, ConfigFilePath(root, file.fileName), protection, ReadItem(bundle, file.item)};
     if (const SystemError error = files.CheckReplaceable(credential.path))
         ThrowCannotCreate(credential.path, error);
     return credential;
@@ -99,13 +106,14 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     Plan plan;
     plan.server = server;
 
-    const std::string caPath = ConfigFilePath(root, "ca.crt");
-    std::string caBytes = ReadItem(platform.bundle, 1);
+    const CredentialFile authority = AuthorityCredential();
+    const std::string caPath = ConfigFilePath(root, authority.fileName);
+    std::string caBytes = ReadItem(platform.bundle, authority.item);
     if (const SystemError error = platform.files.CheckFolder(root + "\\config"))
         ThrowCannotCreate(caPath, error);
     if (const SystemError error = platform.files.CheckReplaceable(caPath))
         ThrowCannotCreate(caPath, error);
-    plan.credentials.push_back({1, caPath, Protection::Inherited, std::move(caBytes)});
+    plan.credentials.push_back({authority, caPath, Protection::Inherited, std::move(caBytes)});
 
     plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform.registry, platform.files);
     if (Utf16Length(plan.placement.path) > kMaxProfilePath)
@@ -116,9 +124,19 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     // A key is read by OpenVPN as the person who connects: the one whose log-on starts it, or
     // OpenVPN's automatic service as its own account.
     plan.owner = OwnerOfSetup(state, platform.gui, platform.log);
-    for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex))
-        plan.credentials.push_back(CheckedCredential(platform.bundle, platform.files, root, file.item, file.fileName,
-                                                     file.privateKey ? plan.owner.key : Protection::Inherited));
+    for (const CredentialFile& file : RoleCredentials(server, state.clientId, state.credentialIndex)) {
+        const Protection protection = file.kind == CredentialKind::PrivateKey ? plan.owner.key : Protection::Inherited;
+        plan.credentials.push_back(CheckedCredential(platform.bundle, platform.files, root, file, protection));
+    }
+
+    // The items as OpenVPN will use them: a tunnel must be able to come up with them.
+    std::vector<PlacedItem> items;
+    for (const Credential& credential : plan.credentials)
+        items.push_back({credential.file, credential.bytes});
+    CredentialVerdict verdict = CheckCredentials(items, server, platform.credentials, platform.calendar.NowUtc());
+    if (verdict.refusal)
+        throw CredentialsRefused(*verdict.refusal);
+    plan.ends = std::move(verdict.ends);
 
     if (state.runByService)
         return plan;
@@ -230,8 +248,9 @@ void WriteAutostart(const SetupState& state, const Plan& plan, Registry& registr
 // folder: a set a killed save left is put right first, then the new set goes in whole, then
 // the log-on start (or, when OpenVPN's automatic service runs the role, our stale Run
 // values go). False when another save kept the folder too long. `placement` tells where
-// the profile went.
-bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement)
+// the profile went, `ends` when the certificates placed end.
+bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement,
+                std::vector<CertificateEnd>& ends)
 {
     const std::string config = state.installRoot + "\\config";
     const std::optional<FolderLockHolder> lock =
@@ -247,6 +266,7 @@ bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
         platform.log.Note(FillIn(file.kind == SetEntry::Kind::Remove ? texts::kNoteRemovedFile : texts::kNoteWritten,
                                  {file.target}));
     placement = plan.placement;
+    ends = plan.ends;
 
     platform.pause.Sleep(kPauseBeforeAutostart);
     if (state.runByService)
@@ -275,8 +295,14 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
         platform.launcher.Prepare();
     ProfilePlacement placement;
-    if (!WriteSetup(state, role->server, platform, placement))
-        return SaveOutcome::Busy;
+    std::vector<CertificateEnd> ends;
+    try {
+        if (!WriteSetup(state, role->server, platform, placement, ends))
+            return SaveOutcome::Busy;
+    } catch (const CredentialsRefused& refused) {
+        platform.messages.Show(MessageKind::Warning, refused.what());
+        return SaveOutcome::Refused;
+    }
 
     // Later steps that do not complete leave the files and the log-on start as they are, and
     // are told in place of the confirmation.
@@ -327,6 +353,9 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         platform.messages.Show(MessageKind::Warning, *firewallWarning);
     if (outcome == SaveOutcome::Finished)
         platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
+    // An end close by is told, not refused: the tunnel comes up now.
+    if (const auto ending = EndingSoonText(ends, platform.calendar.NowUtc(), kEndWarningDays))
+        platform.messages.Show(MessageKind::Warning, *ending);
     return outcome;
 }
 

@@ -18,6 +18,8 @@ enum class SaveOutcome {
                    // saying which was shown
     Busy,          // another save kept the installation's folder too long; nothing was
                    // touched, and the warning saying so was shown
+    Refused,       // an item of the bundle would bring no tunnel up; nothing was touched, and
+                   // the warning saying which and why was shown
 };
 
 inline constexpr unsigned kPauseBeforeAutostart = 500;  // milliseconds
@@ -27,7 +29,9 @@ inline constexpr std::size_t kMaxProfilePath = kMaxPath;
 
 // Runs the whole save, one at a time per installation. Everything that can be known is
 // checked before the first file changes; every file is then written beside its target and
-// the set replaced all or none, even across a kill (see FileSet).
+// the set replaced all or none, even across a kill (see FileSet). The credential items are
+// checked as OpenVPN will use them (CheckCredentials) with the other checks; a certificate
+// placed that ends within kEndWarningDays is told after the save's last box.
 // A failure throws SetupError with the text to show: before the files are replaced, every
 // file is as it was; after (the Run value), the files stay new. The firewall rule and the
 // launch, or OpenVPN's automatic service with runByService, come after the Run value and

@@ -141,6 +141,59 @@ inline constexpr char kServerRuleUnconfirmed[] =
     "O perfil e a inicialização automática foram gravados. Para remover a regra, execute num prompt de comando "
     "aberto como administrador:\n\n{}";
 
+// A credential item with which no tunnel can come up: the item's number, the file it would
+// become, then why (one of the kCredential... reasons below, filled in).
+inline constexpr char kCredentialRefused[] =
+    "O item {} do pacote de credenciais ({}) não pode ser usado: {}. Nada foi alterado.";
+inline constexpr char kCredentialNoCertificate[] = "ele não contém um certificado legível";
+inline constexpr char kCredentialNotAuthority[] =
+    "ele não é o certificado de uma autoridade certificadora (falta a restrição básica CA:TRUE)";
+inline constexpr char kCredentialAuthorityCannotSign[] =
+    "o uso de chave do certificado da autoridade {} não permite assinar certificados";
+// The end date; the start date and the machine's own date.
+inline constexpr char kCredentialExpired[] = "o certificado {} venceu em {}";
+inline constexpr char kCredentialNotYetValid[] =
+    "o certificado {} só vale a partir de {}, e a data desta máquina é {}: se o relógio estiver errado, acerte-o e "
+    "salve de novo";
+// The issuer the certificate names, then the authority of item 1.
+inline constexpr char kCredentialOtherIssuer[] =
+    "o certificado não foi emitido pela autoridade do item 1 (ca.crt): ele foi emitido por {}, e o item 1 é {}";
+inline constexpr char kCredentialBadSignature[] =
+    "o certificado diz ter sido emitido por {}, mas a sua assinatura não confere com a chave dessa autoridade no "
+    "item 1 (ca.crt): ele é de outra autoridade com o mesmo nome";
+inline constexpr char kCredentialNoRoot[] =
+    "a cadeia do certificado não chega a uma autoridade raiz do item 1 (ca.crt): falta o certificado de {}";
+inline constexpr char kCredentialNoServerUsage[] =
+    "o certificado do servidor não tem o uso estendido \"TLS Web Server Authentication\", que os clientes exigem "
+    "(remote-cert-tls server)";
+inline constexpr char kCredentialNoServerKeyUsage[] =
+    "o certificado do servidor não tem a extensão de uso de chave, que os clientes exigem (remote-cert-tls server)";
+inline constexpr char kCredentialServerKeyUsage[] =
+    "o uso de chave do certificado do servidor não permite assinatura digital nem cifragem ou acordo de chave, o "
+    "que um servidor TLS faz com a sua chave";
+inline constexpr char kCredentialNoClientUsage[] =
+    "o certificado do cliente tem usos estendidos, mas não \"TLS Web Client Authentication\", que o servidor exige";
+inline constexpr char kCredentialClientKeyUsage[] =
+    "o uso de chave do certificado do cliente não permite assinatura digital nem acordo de chave, o que um cliente "
+    "TLS faz com a sua chave";
+inline constexpr char kCredentialNoKey[] =
+    "ele não contém uma chave privada legível (PKCS#8, PKCS#1 RSA ou EC, sem senha)";
+inline constexpr char kCredentialEncryptedKey[] =
+    "a chave está protegida por senha, e o OpenVPN precisa lê-la sem perguntar a ninguém (no logon e no serviço "
+    "ninguém digita a senha): use a chave sem senha";
+// The certificate's item and file.
+inline constexpr char kCredentialKeyMismatch[] = "a chave não é a do certificado do item {} ({})";
+inline constexpr char kCredentialNoDhParameters[] =
+    "ele não contém parâmetros Diffie-Hellman (um primo e um gerador)";
+// Certificates the save placed that end soon: one kCertificateEndsSoon a certificate (its
+// subject, item, file, end date and the days left), then kCertificatesEndSoonAdvice.
+inline constexpr char kCertificateEndsSoon[] = "O certificado {} (item {}, {}) vence em {}, daqui a {} dia(s).\n";
+inline constexpr char kCertificatesEndSoonAdvice[] =
+    "Quando um certificado vence, o túnel deixa de subir: gere certificados novos e salve de novo com o pacote "
+    "novo antes dessa data.";
+// A moment in UTC: day, month, year, hours, minutes.
+inline constexpr char kUtcDate[] = "{}/{}/{} {}:{} UTC";
+
 // The unattended run's log, a line a step.
 inline constexpr char kNoteValidated[] = "Dados validados; OpenVPN GUI: {}; instalação: {}";
 inline constexpr char kNoteWritten[] = "Arquivo gravado: {}";
@@ -181,7 +234,7 @@ inline constexpr std::array<const char*, 5> kExitMeanings{
     "concluído",
     "erro de uso",
     "dados inválidos, nada foi alterado",
-    "falha ao gravar",
+    "falha ao gravar, ou um item do pacote de credenciais recusado; o registro diz qual",
     "arquivos gravados (e, sem /servico, a inicialização no logon), mas uma etapa seguinte (firewall, OpenVPN GUI, "
     "serviço OpenVPNService) não foi concluída; o registro diz qual",
 };

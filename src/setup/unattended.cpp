@@ -115,7 +115,8 @@ int ExitCodeOf(SaveOutcome outcome)
     case SaveOutcome::Finished: return kExitDone;
     case SaveOutcome::Stopped: return kExitInvalid;
     case SaveOutcome::Incomplete: return kExitIncomplete;
-    case SaveOutcome::Busy: return kExitFailed;
+    case SaveOutcome::Busy:
+    case SaveOutcome::Refused: return kExitFailed;
     }
     return kExitFailed;
 }

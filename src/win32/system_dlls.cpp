@@ -151,6 +151,7 @@ constexpr const wchar_t* FileOf(SystemDll dll)
     case SystemDll::Automation: return L"oleaut32.dll";
     case SystemDll::Sessions: return L"wtsapi32.dll";
     case SystemDll::Versions: return L"version.dll";
+    case SystemDll::Cryptography: return L"crypt32.dll";
     }
     return L"";
 }

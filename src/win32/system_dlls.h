@@ -11,6 +11,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 #include <shellapi.h>
+#include <wincrypt.h>
 #include <wtsapi32.h>
 
 #include <type_traits>
@@ -32,6 +33,7 @@ enum class SystemDll {
     Automation,      // oleaut32: the strings and variants those COM calls pass
     Sessions,        // wtsapi32: the session's user, asked only where no shell tells it
     Versions,        // version: OpenVPN GUI's file version, asked only of a running one
+    Cryptography,    // crypt32: reading the bundle's certificates and keys, a save's checks only
 };
 
 // The table: X(dll, name, type). The type is written out where the headers hide a function
@@ -55,7 +57,14 @@ enum class SystemDll {
     X(Sessions, WTSFreeMemory, decltype(&::WTSFreeMemory))                                            \
     X(Versions, GetFileVersionInfoSizeW, DWORD(WINAPI*)(LPCWSTR, LPDWORD))                            \
     X(Versions, GetFileVersionInfoW, BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID))                    \
-    X(Versions, VerQueryValueW, BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT))
+    X(Versions, VerQueryValueW, BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT))                     \
+    X(Cryptography, CryptStringToBinaryA, decltype(&::CryptStringToBinaryA))                          \
+    X(Cryptography, CryptDecodeObjectEx, decltype(&::CryptDecodeObjectEx))                            \
+    X(Cryptography, CertCreateCertificateContext, decltype(&::CertCreateCertificateContext))          \
+    X(Cryptography, CertFreeCertificateContext, decltype(&::CertFreeCertificateContext))              \
+    X(Cryptography, CertFindExtension, decltype(&::CertFindExtension))                                \
+    X(Cryptography, CertNameToStrW, decltype(&::CertNameToStrW))                                      \
+    X(Cryptography, CryptVerifyCertificateSignatureEx, decltype(&::CryptVerifyCertificateSignatureEx))
 
 // A System32 DLL, loaded by its full path when first asked for and kept loaded; null with the
 // thread's last error set.

@@ -1,6 +1,4 @@
-#include "pause.h"
-
-#include <windows.h>
+#include "system_time.h"
 
 #include <string>
 
@@ -17,5 +15,21 @@ void Win32Pause::Sleep(unsigned milliseconds)
 }
 
 std::uint64_t Win32Pause::NowMs() { return GetTickCount64(); }
+
+UtcSeconds Win32Calendar::NowUtc()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return UtcSecondsOf(now);
+}
+
+UtcSeconds UtcSecondsOf(const FILETIME& time)
+{
+    constexpr std::int64_t kTicksASecond = 10'000'000;
+    constexpr std::int64_t kFrom1601To1970 = 11'644'473'600;  // seconds
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return ticks / kTicksASecond - kFrom1601To1970;
+}
 
 }  // namespace prumo::win32

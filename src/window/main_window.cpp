@@ -15,12 +15,13 @@
 #include "setup/texts.h"
 #include "win32/bundle.h"
 #include "win32/com.h"
+#include "win32/credential_reader.h"
 #include "win32/dpi.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/message_boxes.h"
 #include "win32/openvpn_gui.h"
-#include "win32/pause.h"
+#include "win32/system_time.h"
 #include "win32/registry.h"
 #include "win32/service_control.h"
 #include "win32/system_dlls.h"
@@ -464,7 +465,10 @@ void TForm1::SpeedButton2Click()
     NoLog log;  // the window keeps no log
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service(win32::Widen(kServiceName));
-    Platform platform{files_, bundle, registry, launcher, gui, pause, messages, log, firewall, service,
+    win32::Win32CredentialReader credentials;
+    win32::Win32Calendar calendar;
+    Platform platform{files_,   bundle,  registry, launcher, gui,         pause,
+                      messages, log,     firewall, service,  credentials, calendar,
                       win32::ProcessTag()};
     try {
         // Once the files and the log-on start are in, the application ends after its box,

@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "window/form_layout.h"
 #include "driver.h"
 #include "gui_double.h"
 #include "scratch.h"
+#include "setup/credentials.h"
+#include "win32/credential_reader.h"
+#include "win32/system_time.h"
 #include "win32/text.h"
+#include "window/form_layout.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ constexpr double kTimeoutMs = 30000;
 constexpr double kOwnShareGoalMs = 50;
 constexpr double kStartUpRatioGoal = 1.05;
 constexpr double kSaveBeyondPauseGoalMs = 20;
+constexpr double kCredentialChecksGoalMs = 5;
 constexpr wchar_t kUnattendedClient1[] = L" /papel Cliente1 /servidor 127.0.0.1";
 
 // What client 1 gets: the file written, and the bundle item it holds (0: the profile).
@@ -470,6 +474,33 @@ std::size_t Client1Connections(const std::wstring& log)
     return count;
 }
 
+// The checks a client 1 save makes of its items with Windows' own cryptography, on their own:
+// the first (which loads crypt32, as a save's first check does), then the rest.
+std::vector<double> TimeCredentialChecks(int runs)
+{
+    const char* bundle = std::getenv("PRUMO_CREDENCIAIS");
+    if (!bundle)
+        throw Failure("PRUMO_CREDENCIAIS names no bundle");
+    std::vector<std::string> bytes;
+    for (int item : {1, 5, 6})
+        bytes.push_back(ReadWhole(prumo::win32::Widen(bundle) + L"\\" + std::to_wstring(item) + L".pem"));
+    const std::vector<prumo::PlacedItem> items{
+        {prumo::AuthorityCredential(), bytes[0]},
+        {{5, "cliente1.crt", prumo::CredentialKind::Certificate}, bytes[1]},
+        {{6, "cliente1.key", prumo::CredentialKind::PrivateKey}, bytes[2]}};
+    prumo::win32::Win32CredentialReader reader;
+    const prumo::UtcSeconds now = prumo::win32::Win32Calendar().NowUtc();
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const double start = NowMs();
+        const prumo::CredentialVerdict verdict = prumo::CheckCredentials(items, false, reader, now);
+        times.push_back(NowMs() - start);
+        if (verdict.refusal)
+            throw Failure("the bench's bundle was refused: " + *verdict.refusal);
+    }
+    return times;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -506,6 +537,10 @@ int Run(int argc, wchar_t** argv)
     const int handOffs = _wtoi(argv[8]);
     if (startUps < 1 || saves < 1 || handOffs < 1)
         throw Failure("START-UPS, SAVES and HAND-OFFS must be positive");
+
+    std::vector<double> checks = TimeCredentialChecks(51);
+    const double firstCheck = checks.front();
+    checks.erase(checks.begin());
 
     UnmanagedWindows();
     Install(standIn);
@@ -619,6 +654,8 @@ int Run(int argc, wchar_t** argv)
     std::printf("%-58s %8.3f\n", "peak working set ratio, Prumo.exe saving / minimal:",
                 Median(savePeak) / Median(minimalPeak));
 
+    std::printf("%-58s %8.1f ms\n", "credential checks of client 1's items, the first (crypt32 loaded):", firstCheck);
+    PrintMs("credential checks of client 1's items (RSA 4096), then, median:", checks);
     PrintMs("a program that only starts and ends (the stand-in), median:", bare);
     std::printf("unattended client 1 save, no OpenVPN GUI running (the stand-in is started):\n");
     PrintMs("  start to exit of Prumo.exe, median:", part(alone, [](const UnattendedSave& run) { return run.ms; }));
@@ -644,6 +681,9 @@ int Run(int argc, wchar_t** argv)
                 kStartUpRatioGoal, startRatio <= kStartUpRatioGoal ? "PASS" : "FAIL");
     std::printf("target|window save beyond the 500 ms pause %.1f ms, goal at most %.0f ms: %s\n", beyondPause,
                 kSaveBeyondPauseGoalMs, beyondPause <= kSaveBeyondPauseGoalMs ? "PASS" : "FAIL");
+    std::printf("target|credential checks %.1f ms (the first %.1f ms), goal at most %.0f ms: %s\n", Median(checks),
+                firstCheck, kCredentialChecksGoalMs,
+                std::max(Median(checks), firstCheck) <= kCredentialChecksGoalMs ? "PASS" : "FAIL");
     std::printf("target|unattended save, Prumo's own %.1f ms, goal at most %.0f ms: %s\n", Median(aloneOwn),
                 kOwnShareGoalMs, Median(aloneOwn) <= kOwnShareGoalMs ? "PASS" : "FAIL");
     std::printf("target|hand-off, Prumo's own %.1f ms, goal at most %.0f ms: %s\n", Median(handOffOwn),

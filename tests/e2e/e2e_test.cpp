@@ -23,6 +23,7 @@
 #include "window/layout_scale.h"
 #include "window/palette.h"
 #include "scratch.h"
+#include "test_pki.h"
 #include "setup/errors.h"
 #include "setup/strings.h"
 #include "setup/server_port.h"
@@ -145,13 +146,14 @@ private:
 bool MachineState::owned = false;
 const auto* const kMachineState = ::testing::AddGlobalTestEnvironment(new MachineState);
 
-// The bytes of bundle item `item`: a PEM-like head, and bytes a text-mode copy would alter.
+// The bytes of bundle item `item`: the tests' good PKI's file (test_pki.h), after bytes a
+// text-mode copy would alter, which the checks of a save pass over as they pass over a
+// certificate's text dump.
 std::string ItemBytes(int item)
 {
-    std::string bytes = "-----BEGIN PRUMO TEST ITEM " + std::to_string(item) + "-----\r\n";
+    std::string bytes = "item " + std::to_string(item) + "\r\n";
     bytes += std::string("\0\x01\x7f\xfe\xff\n\r", 7);
-    bytes += "end of item " + std::to_string(item) + "\n";
-    return bytes;
+    return bytes + "\n" + prumo::testing::GoodItem(item);
 }
 
 // A credential bundle folder holding the items given.
@@ -1311,6 +1313,39 @@ TEST_F(Unattended, AClientIsSetUpWithoutAWindow)
     const std::string first = log.substr(0, log.find('\n'));
     EXPECT_EQ(' ', first.at(19)) << first;  // "2026-12-14 10:22:33 "
     EXPECT_EQ('-', first.at(4)) << first;
+}
+
+// A certificate no tunnel can come up with, read by Windows' own cryptography: refused with
+// the bundle's exit code, the item named, and nothing written.
+TEST_F(Unattended, AnExpiredCertificateIsRefusedAndNothingChanges)
+{
+    const auto bundle = Bundle::Complete();
+    ASSERT_TRUE(WriteWhole(bundle->path() + L"\\5.pem",
+                           prumo::testing::TestPkiFile(L"variants\\cliente1-expired.crt")));
+    const Run run = Prumo(L"/papel Cliente1 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, Log().find("Atenção: O item 5 do pacote de credenciais (cliente1.crt) não pode ser "
+                                            "usado: o certificado CN=cliente1 venceu em "))
+        << Log();
+    ExpectNothingWritten();
+}
+
+// A certificate ending within 30 days: the save goes through, and says when it ends.
+TEST_F(Unattended, ACertificateEndingSoonIsToldAfterTheSave)
+{
+    const auto bundle = Bundle::Complete();
+    const std::string ending = prumo::testing::TestPkiFile(L"variants\\cliente1-ends-in-10-days.crt");
+    ASSERT_TRUE(WriteWhole(bundle->path() + L"\\5.pem", ending));
+    const Run run = Prumo(L"/papel Cliente1 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    const std::string log = Log();
+    const std::size_t confirmed = log.find("Confirmação: Configurações aplicadas com sucesso!");
+    const std::size_t told = log.find("Atenção: O certificado CN=cliente1 (item 5, cliente1.crt) vence em ");
+    ASSERT_NE(std::string::npos, confirmed) << log;
+    ASSERT_NE(std::string::npos, told) << log;
+    EXPECT_LT(confirmed, told);
+    EXPECT_NE(std::string::npos, log.find("daqui a 10 dia(s)", told)) << log;
+    EXPECT_EQ(ending, ReadWhole(kConfig + L"\\cliente1.crt"));
 }
 
 TEST_F(Unattended, AGuiLookingInAnotherFolderEndsWithCode4AndSaysWhy)

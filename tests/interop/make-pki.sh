@@ -10,7 +10,7 @@
 #   ca.crt private/ca.key dh.pem
 #   issued/server.crt private/server.key            (EKU serverAuth)
 #   issued/clienteN.crt private/clienteN.key        (EKU clientAuth)
-# RSA 2048, SHA-256, keys unencrypted PKCS#8 PEM; dh.pem is the predefined
+# RSA 2048 (PKI_RSA_BITS), SHA-256, valid 10 years, keys unencrypted PKCS#8 PEM; dh.pem is the predefined
 # ffdhe2048 group in PKCS#3 ("BEGIN DH PARAMETERS"), which OpenVPN's "dh"
 # directive reads.
 
@@ -76,7 +76,7 @@ authorityKeyIdentifier = keyid, issuer
 EOF
 
 newkey() {
-    ossl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1"
+    ossl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:"${PKI_RSA_BITS:-2048}" -out "$1"
 }
 
 serial=1
@@ -86,13 +86,13 @@ issue() {
     ossl req -new -sha256 -key "$out/private/$1.key" -subj "/CN=$1" \
         -out "$work/$1.csr"
     serial=$((serial + 1))
-    ossl x509 -req -sha256 -days 30 -in "$work/$1.csr" \
+    ossl x509 -req -sha256 -days 3650 -in "$work/$1.csr" \
         -CA "$out/ca.crt" -CAkey "$out/private/ca.key" -set_serial "$serial" \
         -extfile "$work/ext.cnf" -extensions "$2" -out "$out/issued/$1.crt"
 }
 
 newkey "$out/private/ca.key"
-ossl req -new -x509 -sha256 -days 30 -key "$out/private/ca.key" \
+ossl req -new -x509 -sha256 -days 3650 -key "$out/private/ca.key" \
     -subj "/CN=Prumo interop CA" -config "$work/ext.cnf" -extensions ca \
     -set_serial 1 -out "$out/ca.crt"
 

@@ -11,11 +11,12 @@
 #include "setup/save.h"
 #include "setup/strings.h"
 #include "win32/bundle.h"
+#include "win32/credential_reader.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
-#include "win32/pause.h"
+#include "win32/system_time.h"
 #include "win32/registry.h"
 #include "win32/service_control.h"
 #include "win32/text.h"
@@ -66,7 +67,11 @@ int wmain(int argc, wchar_t** argv)
     NoLog log;
     win32::Win32Firewall firewall;
     win32::Win32AutomaticService service(L"OpenVPNService");
-    Platform platform{files, bundle, registry, launcher, gui, pause, console, log, firewall, service, win32::ProcessTag()};
+    win32::Win32CredentialReader credentials;
+    win32::Win32Calendar calendar;
+    Platform platform{files,   bundle,   registry, launcher,    gui,      pause,
+                      console, log,      firewall, service,     credentials, calendar,
+                      win32::ProcessTag()};
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

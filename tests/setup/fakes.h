@@ -33,6 +33,8 @@ struct Killed {};
 
 class FakeMachine : public FileSystem,
                     public CredentialBundle,
+                    public CredentialReader,
+                    public Calendar,
                     public Registry,
                     public Launcher,
                     public GuiSession,
@@ -102,7 +104,32 @@ public:
 
     Platform platform()
     {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, processTag};
+        return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, processTag};
+    }
+
+    // What the system's cryptography reads in an item's bytes. Bytes not listed here read as
+    // one self-signed certificate fit for every use (kFitForEverything), a key and Diffie-Hellman
+    // parameters, so that a test of something else needs no real credentials.
+    std::map<std::string, std::vector<Certificate>> certificatesIn;
+    std::map<std::string, PrivateKey> keysIn;
+    std::set<std::string> notDhParameters;
+    // Pairs (subject's encoding, issuer's encoding) whose signature does not verify.
+    std::set<std::pair<std::string, std::string>> badSignatures;
+    std::set<std::pair<std::string, std::string>> uncheckableSignatures;  // of a kind it cannot check
+    UtcSeconds utcNow = 1797249600;  // 2026-12-14 12:00 UTC
+
+    static Certificate FitForEverything()
+    {
+        Certificate fit;
+        fit.subject = fit.issuer = "fit";
+        fit.subjectText = fit.issuerText = "CN=Fit";
+        fit.notBefore = 0;
+        fit.notAfter = 4102444800;  // 2100-01-01
+        fit.ca = true;
+        fit.keyUsage = 0xFF;
+        fit.extendedKeyUsage = std::vector<std::string>{kServerAuthentication, kClientAuthentication};
+        fit.encoded = "fit";
+        return fit;
     }
 
     static std::string HiveName(const Hive& hive)
@@ -286,6 +313,30 @@ public:
             return {BundleItem::Status::TooLarge, {}};
         return {BundleItem::Status::Found, found->second};
     }
+
+    std::vector<Certificate> ReadCertificates(std::string_view pem) override
+    {
+        const auto listed = certificatesIn.find(std::string(pem));
+        return listed != certificatesIn.end() ? listed->second : std::vector<Certificate>{FitForEverything()};
+    }
+
+    PrivateKey ReadPrivateKey(std::string_view pem) override
+    {
+        const auto listed = keysIn.find(std::string(pem));
+        return listed != keysIn.end() ? listed->second : PrivateKey{PrivateKey::Form::Pkcs8, {}};
+    }
+
+    bool HoldsDhParameters(std::string_view pem) override { return !notDhParameters.count(std::string(pem)); }
+
+    Signature Verify(const Certificate& subject, const Certificate& issuer) override
+    {
+        if (badSignatures.count({subject.encoded, issuer.encoded}))
+            return Signature::Bad;
+        return uncheckableSignatures.count({subject.encoded, issuer.encoded}) ? Signature::Unknown
+                                                                              : Signature::Verified;
+    }
+
+    UtcSeconds NowUtc() override { return utcNow; }
 
     std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& hive, const std::string& key) override
     {

@@ -265,6 +265,7 @@ TEST(ExitCodeOf, EachOutcomeHasItsCode)
     EXPECT_EQ(0, ExitCodeOf(SaveOutcome::Finished));
     EXPECT_EQ(2, ExitCodeOf(SaveOutcome::Stopped));
     EXPECT_EQ(4, ExitCodeOf(SaveOutcome::Incomplete));
+    EXPECT_EQ(3, ExitCodeOf(SaveOutcome::Refused));
 }
 
 TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
@@ -274,7 +275,8 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
                                       "  0  concluído\n"
                                       "  1  erro de uso\n"
                                       "  2  dados inválidos, nada foi alterado\n"
-                                      "  3  falha ao gravar\n"
+                                      "  3  falha ao gravar, ou um item do pacote de credenciais recusado; o "
+                                      "registro diz qual\n"
                                       "  4  arquivos gravados (e, sem /servico, a inicialização no logon), mas uma "
                                       "etapa\n"
                                       "     seguinte (firewall, OpenVPN GUI, serviço OpenVPNService) não foi concluída; "

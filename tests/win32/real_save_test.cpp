@@ -1,5 +1,5 @@
 // The whole save with the real Win32 layer, under Wine: an installation in a scratch
-// folder with the stand-in OpenVPN GUI, and a small bundle.
+// folder with the stand-in OpenVPN GUI, and the tests' good bundle (test_pki.h).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,17 +10,19 @@
 #include "driver.h"
 #include "scratch.h"
 #include "scratch_installation.h"
+#include "test_pki.h"
 #include "test_value.h"
 #include "setup/errors.h"
 #include "setup/profile.h"
 #include "setup/save.h"
 #include "setup/strings.h"
 #include "win32/bundle.h"
+#include "win32/credential_reader.h"
 #include "win32/files.h"
 #include "win32/firewall.h"
 #include "win32/launcher.h"
 #include "win32/openvpn_gui.h"
-#include "win32/pause.h"
+#include "win32/system_time.h"
 #include "win32/registry.h"
 #include "win32/service_control.h"
 #include "win32/text.h"
@@ -34,7 +36,7 @@ using prumo::testing::ReadWhole;
 using prumo::testing::ScratchFolder;
 using prumo::testing::WriteWhole;
 
-// The whole save with the real layer: an installation in a scratch folder, a small bundle.
+// The whole save with the real layer: an installation in a scratch folder, a good bundle.
 struct RealSave : ::testing::Test {
     Installation installation;
     ScratchFolder bundleFolder;
@@ -52,7 +54,10 @@ struct RealSave : ::testing::Test {
     NoLog log;
     Win32Firewall firewall;
     Win32AutomaticService service{L"OpenVPNService"};
-    Platform platform{files, bundle, registry, launcher, gui, pause, messages, log, firewall, service,
+    Win32CredentialReader credentials;
+    Win32Calendar calendar;
+    Platform platform{files,    bundle, registry, launcher, gui,         pause,
+                      messages, log,    firewall, service,  credentials, calendar,
                       ProcessTag()};
     SetupState state;
 
@@ -76,8 +81,9 @@ struct RealSave : ::testing::Test {
     {
         SetEnvironmentVariableW(L"PRUMO_FIREWALL_RULES", (firewallFolder / L"rules.txt").c_str());
         for (int item = 1; item <= 24; ++item) {
-            WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"),
-                       "-----BEGIN ITEM " + std::to_string(item) + "-----\nline\n-----END-----\n");
+            const std::string bytes = testing::GoodItem(item);
+            ASSERT_FALSE(bytes.empty()) << "PRUMO_TEST_PKI names the tests' PKI";
+            ASSERT_TRUE(WriteWhole(bundleFolder / (std::to_wstring(item) + L".pem"), bytes));
         }
         state.executablePath = Narrow(installation.exe);
         state.installRoot = Narrow(installation.root.path());
