@@ -38,6 +38,7 @@ set_tests_properties(window PROPERTIES TIMEOUT 60)
 # nothing from the sanitizers' build, so it runs in the plain one only.
 if(NOT PRUMO_SANITIZE)
     add_test(NAME montar_credenciais COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/montar-credenciais.test.sh)
-    # Real key generation: about two minutes on a busy machine.
+    # Makes its PKIs with openssl and checks them under three shells: about a minute on a
+    # busy machine.
     set_tests_properties(montar_credenciais PROPERTIES TIMEOUT 600)
 endif()
