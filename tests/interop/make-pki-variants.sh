@@ -13,6 +13,7 @@
 #   cliente1-other-ca.crt         issued by another authority ("Outra CA")
 #   cliente1-same-name-ca.crt     issued by another authority of the good one's very name
 #   cliente1-under-expired-ca.crt issued by expired-ca.crt, an authority that ended yesterday
+#   server-under-expired-ca.crt   the server's key, issued by it too
 #   expired-ca.crt
 #   cliente1-mismatch.key         a key that is not cliente1.crt's
 #   cliente1-encrypted.key        cliente1's key under a passphrase, PKCS#8 ("ENCRYPTED PRIVATE KEY")
@@ -21,8 +22,9 @@
 #   cliente1-ec.crt, cliente1-ec.key, cliente1-ec-pkcs8.key
 #                                 an EC (P-256) client: its key as SEC 1 ("EC PRIVATE KEY") and
 #                                 as PKCS#8
-#   ec-ca.crt, cliente1-under-ec-ca.crt
-#                                 an EC authority, and cliente1's key issued by it (ECDSA signatures)
+#   ec-ca.crt, cliente1-under-ec-ca.crt, server-under-ec-ca.crt
+#                                 an EC authority, and cliente1's and the server's keys issued by it
+#                                 (ECDSA signatures): a whole network under it
 #   cliente1-text.crt             cliente1.crt after its text dump, as easy-rsa writes it
 #   cliente1-crlf.crt, cliente1-crlf.key  cliente1's, with CR LF line ends
 #   server-no-server-usage.crt    the server's key, without extended key usage
@@ -75,6 +77,11 @@ subjectKeyIdentifier = hash
 basicConstraints = CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = clientAuth
+
+[server]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
 
 [server_no_eku]
 basicConstraints = CA:FALSE
@@ -164,6 +171,8 @@ ossl req -new -x509 -sha256 -days 1 -key "$work/expired-ca.key" -subj "/CN=Prumo
 db_selfsign "$work/bootstrap.crt"
 sign "$out/expired-ca.crt" "$work/expired-ca.key" "$work/cliente1.csr" client "$(when -400)" "$(when 400)" \
     "$out/cliente1-under-expired-ca.crt"
+sign "$out/expired-ca.crt" "$work/expired-ca.key" "$work/server.csr" server "$(when -400)" "$(when 400)" \
+    "$out/server-under-expired-ca.crt"
 
 # Keys.
 newkey "$out/cliente1-mismatch.key"
@@ -183,6 +192,8 @@ ossl req -new -x509 -sha384 -days 3650 -key "$work/ec-ca.key" -subj "/CN=Prumo E
     -extensions ca -out "$out/ec-ca.crt"
 sign "$out/ec-ca.crt" "$work/ec-ca.key" "$work/cliente1.csr" client "$(when -1)" "$(when 400)" \
     "$out/cliente1-under-ec-ca.crt"
+sign "$out/ec-ca.crt" "$work/ec-ca.key" "$work/server.csr" server "$(when -1)" "$(when 400)" \
+    "$out/server-under-ec-ca.crt"
 
 # The good client's certificate after its text dump, and the good client with CR LF line ends.
 ossl x509 -in "$pki/issued/cliente1.crt" -text -out "$out/cliente1-text.crt"

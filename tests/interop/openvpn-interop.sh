@@ -1,21 +1,25 @@
 #!/bin/bash
-# openvpn-interop.sh - bring up a real OpenVPN tunnel with the files Prumo
-# wrote for a server and for one client, inside a private network namespace
+# openvpn-interop.sh - one attempt at a real OpenVPN tunnel with the config
+# folders of a server and of one client, inside a private network namespace
 # that only has loopback.
 #
 # Usage: openvpn-interop.sh SERVER_CONFIG_DIR CLIENT_CONFIG_DIR \
-#                           SERVER_WIN_ROOT CLIENT_WIN_ROOT
+#                           SERVER_WIN_ROOT CLIENT_WIN_ROOT LOG_DIR
 #   *_CONFIG_DIR  copies of the Windows "config" folders
 #                 (server: server.ovpn ...; client: a single clienteN.ovpn ...)
 #   *_WIN_ROOT    OpenVPN roots used when writing them, e.g.
 #                 'C:\interop\servidor\OpenVPN'
+#   LOG_DIR       gets server.log and client.log, OpenVPN's own output
 #
 # The profiles are copied and only the Windows folder inside the ca/cert/key/dh
 # references is rewritten to the copy's Linux path; every other directive is
 # used exactly as written.
 #
-# Exit: 0 tunnel up and client got 55.55.55.2; 1 failure; 2 bad usage;
-# 77 skipped (not root, no /dev/net/tun, no openvpn, or no network namespaces).
+# Exit: 0 tunnel up and client got 55.55.55.2; 1 OpenVPN did not bring it up
+# (the last line printed says why: a fatal line, an exit or the deadline);
+# 2 bad usage; 3 the attempt could not be made as asked (a folder or a profile
+# unusable, or a tunnel up without the client's address); 77 skipped (not
+# root, no /dev/net/tun, no openvpn, or no network namespaces).
 # Environment: INTEROP_TIMEOUT (seconds, default 30), INTEROP_KEEP=1 keeps the
 # scratch folder.
 
@@ -27,14 +31,14 @@ skip() {
 }
 die() {
     echo "openvpn-interop: $1" >&2
-    exit 1
+    exit 3
 }
 
-[ $# -eq 4 ] || {
-    echo "usage: $0 SERVER_CONFIG_DIR CLIENT_CONFIG_DIR SERVER_WIN_ROOT CLIENT_WIN_ROOT" >&2
+[ $# -eq 5 ] || {
+    echo "usage: $0 SERVER_CONFIG_DIR CLIENT_CONFIG_DIR SERVER_WIN_ROOT CLIENT_WIN_ROOT LOG_DIR" >&2
     exit 2
 }
-server_src=$1 client_src=$2 server_root=$3 client_root=$4
+server_src=$1 client_src=$2 server_root=$3 client_root=$4 log_dir=$5
 timeout=${INTEROP_TIMEOUT:-30}
 client_ip=55.55.55.2
 
@@ -117,60 +121,62 @@ prepare() {
 prepare "$server_src" "$server_root" "$scratch/server" server.ovpn
 prepare "$client_src" "$client_root" "$scratch/client" "$client_ovpn"
 
-server_log=$scratch/server.log
-client_log=$scratch/client.log
+mkdir -p "$log_dir" || die "cannot make $log_dir"
+server_log=$log_dir/server.log
+client_log=$log_dir/client.log
+rm -f "$server_log" "$client_log"
 
-show_logs() {
-    local f
-    for f in "$server_log" "$client_log"; do
-        echo "---- tail of ${f##*/} ----" >&2
-        [ -f "$f" ] && tail -n 30 "$f" >&2
-    done
-}
-fail() {
-    echo "openvpn-interop: FAILED: $1" >&2
-    show_logs
+not_up() {
+    echo "openvpn-interop: not up: $1"
     exit 1
 }
 
-# A rejected certificate never heals: the client would just retry until the
-# deadline, so stop at the first such line.
-fatal='VERIFY ERROR|VERIFY KU ERROR|VERIFY EKU ERROR|AUTH_FAILED|TLS handshake failed'
+# A rejected certificate or key never heals: the client would just retry until
+# the deadline, so stop at the first such line.
+fatal='VERIFY ERROR|VERIFY KU ERROR|VERIFY EKU ERROR|AUTH_FAILED|TLS handshake failed|Exiting due to fatal error|Cannot load'
 
 # $1 log file, $2 pattern, $3 pid, $4 what; returns when the pattern shows
-# up, fails when the process died, a fatal line appeared or time ran out.
+# up, ends the attempt when the process died, a fatal line appeared or time
+# ran out.
 deadline=$((SECONDS + timeout))
 wait_for() {
-    local log=$1 pattern=$2 pid=$3 what=$4
+    local log=$1 pattern=$2 pid=$3 what=$4 log_file line alive
     while ! grep -q -e "$pattern" "$log" 2>/dev/null; do
-        kill -0 "$pid" 2>/dev/null || fail "$what: openvpn exited"
-        grep -q -E "$fatal" "$server_log" "$client_log" 2>/dev/null &&
-            fail "$what: certificate or TLS failure"
-        [ $SECONDS -lt $deadline ] || fail "$what: no '$pattern' within ${timeout}s"
+        # Looked at before the logs, so that an exit's own last lines are read.
+        alive=1
+        kill -0 "$pid" 2>/dev/null || alive=0
+        for log_file in "$server_log" "$client_log"; do
+            line=$(grep -m 1 -E "$fatal" "$log_file" 2>/dev/null) &&
+                not_up "$what: ${log_file##*/}: $(sed -E 's/^[0-9-]+ [0-9:]+ //' <<<"$line")"
+        done
+        [ $alive -eq 1 ] || not_up "$what: openvpn exited"
+        [ $SECONDS -lt $deadline ] || not_up "$what: no '$pattern' within ${timeout}s"
         sleep 0.2
     done
 }
 
 # Nothing but --cd and --config: the profiles run as written. Output goes
 # to the log by redirection rather than --log so that errors printed before
-# the log would open (option parsing) land there too.
-ip netns exec "$ns" openvpn --cd "$scratch/server" --config server.ovpn \
+# the log would open (option parsing) land there too. With no terminal (its
+# own session, stdin from /dev/null) a key under a passphrase ends OpenVPN
+# at once instead of waiting for someone to type it.
+setsid ip netns exec "$ns" openvpn --cd "$scratch/server" --config server.ovpn \
     >"$server_log" 2>&1 </dev/null &
 pids+=($!)
 # Start the client only once the server listens, so it does not sit in
 # its connect-retry back-off.
 wait_for "$server_log" 'Initialization Sequence Completed' "${pids[0]}" server
 
-ip netns exec "$ns" openvpn --cd "$scratch/client" --config "$client_ovpn" \
+setsid ip netns exec "$ns" openvpn --cd "$scratch/client" --config "$client_ovpn" \
     >"$client_log" 2>&1 </dev/null &
 pids+=($!)
 wait_for "$client_log" 'Initialization Sequence Completed' "${pids[1]}" client
 
 dev=$(sed -n 's/.*TUN\/TAP device \([^ ]*\) opened.*/\1/p' "$client_log" | tail -n 1)
-[ -n "$dev" ] || fail "client log does not name its tun device"
+[ -n "$dev" ] || die "client log does not name its tun device"
 addrs=$(ip -n "$ns" -4 addr show dev "$dev")
 grep -q "inet $client_ip/" <<<"$addrs" ||
-    fail "client device $dev lacks $client_ip: $addrs"
+    die "client device $dev lacks $client_ip: $addrs"
 
 echo "openvpn interop: tunnel up, client $dev has $client_ip (${SECONDS}s)"
 exit 0
