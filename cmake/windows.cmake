@@ -72,11 +72,10 @@ target_link_libraries(prumo_win32_tests PRIVATE prumo_test_driver prumo_test_hoo
 target_link_options(prumo_win32_tests PRIVATE -static)
 add_dependencies(prumo_win32_tests openvpn_gui_standin openvpn_gui_double firewall_double)
 add_test(NAME win32 COMMAND prumo_win32_tests)
-# The real saves write the prefix's Run value, which the end-to-end tests also own. The
-# programs these tests start are started by the tests themselves, in their environment: the
-# end-to-end tests show the way through the desktop's shell.
+# The real saves write the prefix's Run value, which the end-to-end tests also own, and start
+# the stand-in through the desktop's shell.
 set_tests_properties(win32 PROPERTIES
-    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_TEST_NO_DESKTOP_SHELL=1;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
+    ENVIRONMENT "PRUMO_STANDIN=$<TARGET_FILE:openvpn_gui_standin>;PRUMO_GUI_DOUBLE=$<TARGET_FILE:openvpn_gui_double>;PRUMO_FIREWALL_DOUBLE=$<TARGET_FILE:firewall_double>;PRUMO_TEST_PKI=${PRUMO_TEST_PKI}"
     FIXTURES_REQUIRED "firewall_double;test_pki"
     RESOURCE_LOCK "prumo_default_installation;openvpn_gui_session"
     TIMEOUT 300)

@@ -4,21 +4,12 @@
 #include "config_files.h"
 #include "errors.h"
 #include "installation.h"
+#include "paths.h"
+#include "profile.h"
 #include "strings.h"
 #include "texts.h"
 
 namespace prumo {
-namespace {
-
-constexpr Hive kBothHives[] = {Hive::CurrentUser, Hive::LocalMachine};
-
-[[noreturn]] void ThrowRunKeyFailure(const RegistryFailure& failure, const Hive& hive)
-{
-    throw SetupError(RunValueFailureText(failure, hive, kRunValue, true));
-}
-
-}  // namespace
-
 std::string ServiceFailureText(const ServiceFailure& failure)
 {
     const auto withReason = [&](const char* what) {
@@ -37,59 +28,68 @@ std::string ServiceFailureText(const ServiceFailure& failure)
     return {};
 }
 
-std::string AutostartFolder(Registry& registry, const std::string& root)
+std::string AutostartFolder(Registry& registry, GuiSession& gui, const std::string& root)
 {
     for (const auto& [name, folder] : registry.ReadStrings(Hive::LocalMachine, kInstallerKey)) {
-        std::string_view recorded = folder;
+        std::string recorded = gui.Expand(folder);
         while (recorded.ends_with('\\'))
-            recorded.remove_suffix(1);
+            recorded.pop_back();
         if (SameIgnoringCase(name, kAutostartFolderValue) && !recorded.empty())
-            return std::string(recorded);
+            return recorded;
     }
     return root + kAutostartFolder;
 }
 
-ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Registry& registry,
-                              FileSystem& files)
+SetScope ScopeOf(const std::string& root, const std::string& autostartFolder, const std::string& executable)
 {
-    const std::string config = ConfigFilePath(state.installRoot, profileName);
-    const std::string autostartFolder = AutostartFolder(registry, state.installRoot);
-    const std::string autostart = autostartFolder + "\\" + profileName;
-
-    ProfilePlacement placement;
-    placement.path = state.runByService ? autostart : config;
-    if (state.runByService) {
-        if (const SystemError error = files.CheckFolder(autostartFolder))
-            throw SetupError(FillIn(texts::kCannotCreateFile, {placement.path, WithoutTrailingStops(error.text)}));
-    }
-    const std::string& other = state.runByService ? config : autostart;
-    if (!SameIgnoringCase(other, placement.path) && files.FileExists(other)) {
-        if (const SystemError error = files.CheckReplaceable(other))
-            throw SetupError(FillIn(texts::kCannotDeleteFile, {other, WithoutTrailingStops(error.text)}));
-        placement.earlierCopy = other;
-    }
-    if (!state.runByService)
-        return placement;
-
-    for (const Hive& hive : kBothHives) {
-        for (const auto& [name, command] : registry.ReadStrings(hive, kRunKey)) {
-            if (!SameIgnoringCase(name, kRunValue) || !ConnectsProfile(command, state.executablePath, profileName))
-                continue;
-            if (const RegistryFailure failure = registry.CheckWritable(hive, kRunKey))
-                ThrowRunKeyFailure(failure, hive);
-            placement.staleRunValues.push_back(hive);
-        }
-    }
-    return placement;
+    SetScope scope{{root + "\\config"}, executable};
+    if (IsFullPath(autostartFolder))
+        scope.folders.push_back(autostartFolder);
+    return scope;
 }
 
-void RemoveStaleRunValues(const ProfilePlacement& placement, Registry& registry, Log& log)
+ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Registry& registry,
+                              GuiSession& gui, FileSystem& files)
 {
-    for (const Hive& hive : placement.staleRunValues) {
-        if (const RegistryFailure failure = registry.DeleteValue(hive, kRunKey, kRunValue))
-            ThrowRunKeyFailure(failure, hive);
-        log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(hive), kRunKey, kRunValue}));
+    const std::string configFolder = state.installRoot + "\\config";
+    const std::string autostartFolder = AutostartFolder(registry, gui, state.installRoot);
+    const bool autostartUsable = IsFullPath(autostartFolder);
+    ProfilePlacement placement;
+    const auto leave = [&](const std::string& path) {
+        if (const SystemError error = files.CheckReplaceable(path))
+            throw SetupError(FillIn(texts::kCannotDeleteFile, {path, WithoutTrailingStops(error.text)}));
+        placement.leaving.push_back(path);
+    };
+
+    if (state.runByService) {
+        if (!autostartUsable)
+            throw SetupError(FillIn(texts::kAutostartFolderNotFull, {autostartFolder}));
+        if (SameFile(files, autostartFolder, configFolder))
+            throw SetupError(FillIn(texts::kAutostartFolderIsConfig, {autostartFolder}));
+        placement.path = autostartFolder + "\\" + profileName;
+        if (const SystemError error = files.CheckFolder(autostartFolder))
+            throw SetupError(FillIn(texts::kCannotCreateFile, {placement.path, WithoutTrailingStops(error.text)}));
+        // The service starts every profile in its folder: the other roles' profiles of ours go.
+        for (const RoleOption& option : kRoleOptions) {
+            const Role role = RoleOfOption(option);
+            const std::string other = autostartFolder + "\\" + ProfileFileName(role.server, role.clientId);
+            std::string bytes;
+            if (!SameIgnoringCase(ProfileFileName(role.server, role.clientId), profileName) &&
+                files.FileExists(other) && !files.Read(other, bytes) && IsSavedProfile(bytes, state.installRoot, role))
+                leave(other);
+        }
+    } else {
+        placement.path = ConfigFilePath(state.installRoot, profileName);
     }
+
+    const std::string copy =
+        state.runByService ? ConfigFilePath(state.installRoot, profileName)
+                           : (autostartUsable ? autostartFolder + "\\" + profileName : std::string());
+    if (!copy.empty() && files.FileExists(copy) && !SameFile(files, copy, placement.path)) {
+        leave(copy);
+        placement.tookBackFromService = !state.runByService;
+    }
+    return placement;
 }
 
 bool HandToService(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
@@ -124,7 +124,7 @@ bool RestartIfRunning(AutomaticService& service, MessageBoxes& messages, Log& lo
 bool EndServiceTunnel(const ProfilePlacement& placement, const std::string& profile, AutomaticService& service,
                       MessageBoxes& messages, Log& log)
 {
-    if (placement.earlierCopy.empty())
+    if (!placement.tookBackFromService)
         return true;
     return RestartIfRunning(service, messages, log, texts::kServiceNotRestarted, placement.path,
                             FillIn(texts::kNoteServiceRestarted, {profile}));

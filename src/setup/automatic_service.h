@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop.h"
+#include "file_set.h"
 #include "file_system.h"
 #include "log.h"
 #include "registry_access.h"
@@ -29,29 +31,33 @@ inline constexpr unsigned kServiceRunWaitMs = 20000;
 // with the system's reason after it.
 std::string ServiceFailureText(const ServiceFailure& failure);
 
-// The folder the service starts profiles from: the one the installer recorded
-// (HKLM\SOFTWARE\OpenVPN autostart_config_dir), or config-auto in the installation.
-std::string AutostartFolder(Registry& registry, const std::string& root);
+// The folder the service starts profiles from, read as the service reads it: the one the
+// installer recorded (HKLM\SOFTWARE\OpenVPN autostart_config_dir), environment variables
+// expanded, or config-auto in the installation. It may be a relative path, which the service
+// would not find: callers check.
+std::string AutostartFolder(Registry& registry, GuiSession& gui, const std::string& root);
+
+// What a save or removal of the installation at `root` may touch, and so what a journal found
+// there may name: its config folder, the automatic-start folder when it is a full path, and the
+// Run values of that OpenVPN GUI.
+SetScope ScopeOf(const std::string& root, const std::string& autostartFolder, const std::string& executable);
 
 // Where the role's profile goes and what of an earlier setup goes, decided before anything
 // changes.
 struct ProfilePlacement {
-    std::string path;         // where the profile is written
-    std::string earlierCopy;  // the role's profile in the other folder, removed in the same set; empty: none
-    std::vector<Hive> staleRunValues;  // with the service: where a Run value "OpenVPN" connects this profile
+    std::string path;                  // where the profile is written
+    std::vector<std::string> leaving;  // profiles of ours that leave in the same set
+    bool tookBackFromService = false;  // the role's profile leaves the automatic-start folder
 };
 
 // The automatic-start folder when the service runs the role, the config folder otherwise.
-// A copy of the profile in the other folder (left by an earlier save) is to be removed, so
-// that OpenVPN GUI and the service never both run the role. Throws SetupError for what
-// would stop the save: the automatic-start folder missing, the earlier copy that cannot be
-// removed, a Run key whose stale value cannot be deleted.
+// A copy of the profile in the other folder (left by an earlier save) leaves in the same set,
+// so that OpenVPN GUI and the service never both run the role; with the service, so do the
+// other roles' profiles of ours there: one always-on role. Throws SetupError for what would
+// stop the save: the automatic-start folder missing, not a full path, or config itself, a
+// profile that cannot be removed.
 ProfilePlacement PlaceProfile(const SetupState& state, const std::string& profileName, Registry& registry,
-                              FileSystem& files);
-
-// With the service, once the set is in place: our Run values that would start the profile
-// at log-on too go. Throws SetupError when one cannot be deleted.
-void RemoveStaleRunValues(const ProfilePlacement& placement, Registry& registry, Log& log);
+                              GuiSession& gui, FileSystem& files);
 
 // With the service, once the set is in place: the service is set to start with the system
 // and restarted, so that it starts the profile now. False, with the warning saying what

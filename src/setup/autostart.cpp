@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "config_files.h"
+#include "paths.h"
 #include "roles.h"
 #include "strings.h"
 #include "texts.h"
@@ -12,22 +13,25 @@ namespace {
 
 std::string_view TrimBlanks(std::string_view text) { return Trimmed(text, " \t"); }
 
-// What follows the executable in a command, or nothing when the command starts another program.
-std::optional<std::string_view> ArgumentsAfter(std::string_view command, std::string_view executable)
+// What follows the program in a command, when the program is the one `isGui` matches:
+// between quotes, or, unquoted, a path ending in ".exe" (as Windows tries them, shortest
+// first); nothing when the command starts another program.
+std::optional<std::string_view> ArgumentsAfter(std::string_view command, const ProgramMatch& isGui)
 {
     command = TrimBlanks(command);
     if (command.starts_with('"')) {
         const std::size_t close = command.find('"', 1);
-        if (close == std::string_view::npos || !SameIgnoringCase(command.substr(1, close - 1), executable))
+        if (close == std::string_view::npos || !isGui(command.substr(1, close - 1)))
             return std::nullopt;
         return command.substr(close + 1);
     }
-    if (command.size() < executable.size() || !SameIgnoringCase(command.substr(0, executable.size()), executable))
-        return std::nullopt;
-    const std::string_view rest = command.substr(executable.size());
-    if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t')
-        return std::nullopt;  // a longer file name
-    return rest;
+    for (std::size_t end = 0; (end = AsciiLower(command).find(".exe", end)) != std::string::npos;) {
+        end += 4;
+        const std::string_view rest = command.substr(end);
+        if ((rest.empty() || rest.front() == ' ' || rest.front() == '\t') && isGui(command.substr(0, end)))
+            return rest;
+    }
+    return std::nullopt;
 }
 
 bool IsOwnProfile(std::string_view name)
@@ -64,25 +68,56 @@ bool StartsNothingElse(std::string_view arguments)
 
 }  // namespace
 
-bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile)
+ProgramMatch SameProgramText(std::string executable)
 {
-    const std::optional<std::string_view> arguments = ArgumentsAfter(command, executable);
+    return [executable = std::move(executable)](std::string_view program) { return SamePathText(program, executable); };
+}
+
+ProgramMatch SameProgramFile(FileSystem& files, std::string executable)
+{
+    return [&files, executable = std::move(executable)](std::string_view program) {
+        return SameFile(files, std::string(program), executable);
+    };
+}
+
+bool StartsOpenVpnGui(std::string_view command, const ProgramMatch& isGui)
+{
+    const std::optional<std::string_view> arguments = ArgumentsAfter(command, isGui);
+    return arguments && StartsNothingElse(*arguments);
+}
+
+bool StartsOpenVpnGui(std::string_view command, std::string_view executable)
+{
+    return StartsOpenVpnGui(command, SameProgramText(std::string(executable)));
+}
+
+bool ConnectsProfile(std::string_view command, const ProgramMatch& isGui, std::string_view profile)
+{
+    const std::optional<std::string_view> arguments = ArgumentsAfter(command, isGui);
     const std::optional<std::string_view> connected = arguments ? ConnectedProfile(*arguments) : std::nullopt;
     return connected && SameIgnoringCase(*connected, profile);
+}
+
+bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile)
+{
+    return ConnectsProfile(command, SameProgramText(std::string(executable)), profile);
+}
+
+std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view ownName, const ProgramMatch& isGui)
+{
+    std::vector<std::string> competing;
+    for (const auto& [name, command] : values) {
+        if (!SameIgnoringCase(name, ownName) && StartsOpenVpnGui(command, isGui))
+            competing.push_back(name);
+    }
+    return competing;
 }
 
 std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view ownName, std::string_view executable)
 {
-    std::vector<std::string> competing;
-    for (const auto& [name, command] : values) {
-        if (SameIgnoringCase(name, ownName))
-            continue;
-        const std::optional<std::string_view> arguments = ArgumentsAfter(command, executable);
-        if (arguments && StartsNothingElse(*arguments))
-            competing.push_back(name);
-    }
-    return competing;
+    return CompetingRunValues(values, ownName, SameProgramText(std::string(executable)));
 }
 
 std::string HiveName(const Hive& hive)
@@ -90,6 +125,7 @@ std::string HiveName(const Hive& hive)
     switch (hive.root) {
     case Hive::Root::CurrentUser: return "HKEY_CURRENT_USER";
     case Hive::Root::LocalMachine: return "HKEY_LOCAL_MACHINE";
+    case Hive::Root::LocalMachine32: return "HKEY_LOCAL_MACHINE (32 bits)";
     case Hive::Root::Users: return "HKEY_USERS\\" + hive.account;
     }
     return {};

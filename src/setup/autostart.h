@@ -2,11 +2,13 @@
 // OpenVPN GUI's own Run value beside ours.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "file_system.h"
 #include "registry_access.h"
 
 namespace prumo {
@@ -35,16 +37,34 @@ std::string LaunchParameters(bool server, std::string_view clientId);
 // be taken for a shorter program, then the launch parameters.
 std::string AutostartCommand(std::string_view executable, bool server, std::string_view clientId);
 
+// Whether a program's path, as a command names it, is the OpenVPN GUI in question.
+using ProgramMatch = std::function<bool(std::string_view program)>;
+
+// The program whose path reads the same, case folded as the file system folds it.
+ProgramMatch SameProgramText(std::string executable);
+
+// The program that is the same file, whatever the path's spelling ("..", short names, case):
+// by the file's identity where it can be opened, else by the paths made absolute.
+ProgramMatch SameProgramFile(FileSystem& files, std::string executable);
+
 // The Run values, other than ours (`ownName`), that start the same OpenVPN GUI either
 // without arguments (as its installer registers it) or with --connect and one of this
 // tool's profiles (left by an earlier setup). At log-on such a value and ours race for the
 // session: whichever instance starts first wins, and the other's --connect is lost. Giving
 // them our command makes either winner connect the profile. Every other value is left alone.
 std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view ownName, const ProgramMatch& isGui);
+std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view ownName, std::string_view executable);
+
+// Whether the command starts that OpenVPN GUI with nothing (as its installer registers it)
+// or with --connect and one of this tool's profiles (as this tool's Run value does).
+bool StartsOpenVpnGui(std::string_view command, const ProgramMatch& isGui);
+bool StartsOpenVpnGui(std::string_view command, std::string_view executable);
 
 // Whether the command starts that OpenVPN GUI with --connect and that profile, as this
 // tool's Run value does.
+bool ConnectsProfile(std::string_view command, const ProgramMatch& isGui, std::string_view profile);
 bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile);
 
 }  // namespace prumo

@@ -22,18 +22,19 @@ struct RunResult {
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Starts the program with its default action, shown normally, not waited for: through
-    // the desktop's shell, so that it runs as the person at the desktop, or, where no shell
-    // owns the desktop, by this process itself.
+    // Starts the program with its default action, shown normally, in its own folder, not waited
+    // for: through the desktop's shell, so that it runs as the person at the desktop, or, where
+    // the shell does not start it, with that person's own account (the shell process's); never
+    // with this process's account and elevation. Fails where no desktop tells whose it is.
     virtual SystemError Launch(const std::string& executable, const std::string& parameters) = 0;
     // A Launch is likely to follow: what it needs first (reaching the desktop's shell) may
     // begin now, meanwhile.
     virtual void Prepare() = 0;
-    // Why the last Launch started the program by this process itself (with its account and
-    // elevation) rather than through the desktop's shell; nothing when the shell started it.
+    // Why the last Launch started the program with the desktop account's token rather than
+    // through the desktop's shell; nothing when the shell started it.
     virtual std::optional<std::string> StartedDirectlyBecause() = 0;
-    // Runs the program ("<executable>" followed by the parameters) in the current folder and
-    // waits for it to end, at most `timeoutMs`; one that runs longer is ended.
+    // Runs the program ("<executable>" followed by the parameters) in its own folder and waits
+    // for it to end, at most `timeoutMs`; one that runs longer is ended.
     virtual RunResult Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs) = 0;
 };
 
@@ -58,7 +59,8 @@ struct Account {
 class GuiSession {
 public:
     virtual ~GuiSession() = default;
-    // Whether an instance holds the session (its session semaphore exists).
+    // Whether an instance holds the session (its session semaphore exists, even where this
+    // process may not open it).
     virtual bool InstanceRunning() = 0;
     // Whether the running instance is ready for commands (its window exists).
     virtual bool InstanceReady() = 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "autostart.h"
+#include "config_files.h"
 #include "errors.h"
+#include "paths.h"
+#include "roles.h"
 #include "strings.h"
 #include "texts.h"
 
@@ -11,6 +15,8 @@ namespace {
 
 constexpr std::string_view kHeader = "Prumo journal 1\n";
 constexpr std::string_view kEnd = "end\t";
+constexpr std::string_view kAbsent = "-";
+constexpr char kPresent = '=';
 
 std::vector<std::string_view> Fields(std::string_view line)
 {
@@ -24,14 +30,94 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
+// A value's data in a journal line: "-" when absent, else "=" and the data with its
+// backslashes, tabs and line ends escaped.
+std::string DataField(const std::optional<std::string>& data)
+{
+    if (!data)
+        return std::string(kAbsent);
+    std::string field(1, kPresent);
+    for (char c : *data) {
+        if (c == '\\')
+            field += "\\\\";
+        else if (c == '\t')
+            field += "\\t";
+        else if (c == '\n')
+            field += "\\n";
+        else if (c == '\r')
+            field += "\\r";
+        else
+            field += c;
+    }
+    return field;
+}
+
+std::optional<std::optional<std::string>> ParseData(std::string_view field)
+{
+    if (field == kAbsent)
+        return std::optional<std::string>();
+    if (field.empty() || field.front() != kPresent)
+        return std::nullopt;
+    std::string data;
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            data += field[i];
+            continue;
+        }
+        if (++i == field.size())
+            return std::nullopt;
+        switch (field[i]) {
+        case '\\': data += '\\'; break;
+        case 't': data += '\t'; break;
+        case 'n': data += '\n'; break;
+        case 'r': data += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return std::optional<std::string>(std::move(data));
+}
+
+std::string HiveField(const Hive& hive)
+{
+    switch (hive.root) {
+    case Hive::Root::CurrentUser: return "HKCU";
+    case Hive::Root::LocalMachine: return "HKLM";
+    case Hive::Root::LocalMachine32: return "HKLM32";
+    case Hive::Root::Users: return "HKU\\" + hive.account;
+    }
+    return {};
+}
+
+std::optional<Hive> ParseHive(std::string_view field)
+{
+    if (field == "HKCU")
+        return Hive::CurrentUser;
+    if (field == "HKLM")
+        return Hive::LocalMachine;
+    if (field == "HKLM32")
+        return Hive::LocalMachine32;
+    if (field.starts_with("HKU\\") && field.size() > 4)
+        return Hive::OfAccount(std::string(field.substr(4)));
+    return std::nullopt;
+}
+
 std::optional<SetEntry> ParseEntry(std::string_view line)
 {
     const std::vector<std::string_view> f = Fields(line);
     if (f.size() == 5 && f[0] == "replace" && (f[4] == "old" || f[4] == "new") && !f[1].empty() && !f[2].empty() &&
         !f[3].empty())
-        return SetEntry{SetEntry::Kind::Replace, std::string(f[1]), std::string(f[2]), std::string(f[3]), f[4] == "old"};
+        return SetEntry{SetEntry::Kind::Replace, std::string(f[1]), std::string(f[2]), std::string(f[3]), f[4] == "old", {}};
     if (f.size() == 3 && f[0] == "remove" && !f[1].empty() && !f[2].empty())
-        return SetEntry{SetEntry::Kind::Remove, std::string(f[1]), {}, std::string(f[2]), true};
+        return SetEntry{SetEntry::Kind::Remove, std::string(f[1]), {}, std::string(f[2]), true, {}};
+    if (f.size() == 5 && f[0] == "value" && !f[2].empty()) {
+        const std::optional<Hive> hive = ParseHive(f[1]);
+        const auto before = ParseData(f[3]);
+        const auto after = ParseData(f[4]);
+        if (!hive || !before || !after)
+            return std::nullopt;
+        const std::string name(f[2]);
+        return SetEntry{SetEntry::Kind::Value, name, {}, {}, before->has_value(), {*hive, name, *before, *after}};
+    }
     return std::nullopt;
 }
 
@@ -46,16 +132,85 @@ std::pair<std::string, std::string> SideNames(FileSystem& files, const std::stri
     }
 }
 
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `side` is one of `target`'s side names ending in `extension`: "<target>.<tag>-<n><extension>".
+bool IsSideName(std::string_view side, std::string_view target, std::string_view extension)
+{
+    if (!side.starts_with(target) || !side.ends_with(extension) || side.size() <= target.size() + extension.size())
+        return false;
+    const std::string_view middle = side.substr(target.size(), side.size() - target.size() - extension.size());
+    const std::size_t dash = middle.find('-');
+    return middle.front() == '.' && dash != std::string_view::npos && AllDigits(middle.substr(1, dash - 1)) &&
+           AllDigits(middle.substr(dash + 1));
+}
+
+// The names of every file a save or removal writes: the profiles and credential files of
+// every role.
+bool IsOwnFileName(std::string_view name)
+{
+    if (SameIgnoringCase(name, AuthorityCredential().fileName))
+        return true;
+    for (const RoleOption& option : kRoleOptions) {
+        const bool server = option.tag == 0;
+        const std::string clientId = server ? std::string() : AsciiLower(option.caption);
+        if (SameIgnoringCase(name, ProfileFileName(server, clientId)))
+            return true;
+        for (const CredentialFile& file : RoleCredentials(server, clientId, option.tag)) {
+            if (SameIgnoringCase(name, file.fileName))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the path is plainly written: a full path, with no "." or ".." step and no forward
+// slash, so that its text names the file it opens.
+bool IsPlainFullPath(std::string_view path)
+{
+    if (!IsFullPath(path) || path.find('/') != std::string_view::npos)
+        return false;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find('\\', at), path.size());
+        const std::string_view step = path.substr(at, end - at);
+        if (step == "." || step == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+bool InScopeFolder(std::string_view target, const SetScope& scope, FileSystem& files)
+{
+    const std::string folder(FolderPart(target));
+    const std::string identity = files.Identity(folder);
+    for (const std::string& allowed : scope.folders) {
+        const std::string allowedIdentity = files.Identity(allowed);
+        if (identity.empty() || allowedIdentity.empty() ? SamePathText(folder, allowed) : identity == allowedIdentity)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string JournalHead(const std::vector<SetEntry>& entries)
 {
     std::string text(kHeader);
     for (const SetEntry& e : entries) {
-        if (e.kind == SetEntry::Kind::Replace)
+        switch (e.kind) {
+        case SetEntry::Kind::Replace:
             text += "replace\t" + e.target + "\t" + e.staged + "\t" + e.aside + "\t" + (e.hadOld ? "old" : "new") + "\n";
-        else
-            text += "remove\t" + e.target + "\t" + e.aside + "\n";
+            break;
+        case SetEntry::Kind::Remove: text += "remove\t" + e.target + "\t" + e.aside + "\n"; break;
+        case SetEntry::Kind::Value:
+            text += "value\t" + HiveField(e.value.hive) + "\t" + e.target + "\t" + DataField(e.value.before) + "\t" +
+                    DataField(e.value.after) + "\n";
+            break;
+        }
     }
     return text + std::string(kEnd) + std::to_string(entries.size()) + "\n";
 }
@@ -93,13 +248,37 @@ std::optional<Journal> ParseJournal(std::string_view text)
     return journal;
 }
 
+std::optional<std::string> DistrustedEntry(const Journal& journal, const SetScope& scope, FileSystem& files)
+{
+    for (const SetEntry& e : journal.entries) {
+        if (e.kind == SetEntry::Kind::Value) {
+            const Hive& hive = e.value.hive;
+            const bool account = hive.root != Hive::Root::Users ||
+                                 (hive.account.starts_with("S-1-") && hive.account.find('\\') == std::string::npos);
+            const auto startsGui = [&](const std::optional<std::string>& data) {
+                return !data || StartsOpenVpnGui(*data, scope.executable);
+            };
+            if (!account || e.target.find('\\') != std::string::npos || !startsGui(e.value.before) ||
+                !startsGui(e.value.after))
+                return RunValuePath(hive, e.target);
+            continue;
+        }
+        const bool own = IsPlainFullPath(e.target) && IsOwnFileName(FileNamePart(e.target)) &&
+                         InScopeFolder(e.target, scope, files) && IsSideName(e.aside, e.target, ".bak") &&
+                         (e.kind == SetEntry::Kind::Remove || IsSideName(e.staged, e.target, ".tmp"));
+        if (!own)
+            return e.target;
+    }
+    return std::nullopt;
+}
+
 std::vector<RecoveryStep> PlanRecovery(const Journal& journal, const std::function<bool(const std::string&)>& exists)
 {
     using Action = RecoveryStep::Action;
     std::vector<RecoveryStep> steps;
     auto remove = [&](const std::string& path) {
         if (!path.empty() && exists(path))
-            steps.push_back({Action::Remove, path, {}});
+            steps.push_back({Action::Remove, path, {}, {}});
     };
 
     switch (journal.phase) {
@@ -118,28 +297,32 @@ std::vector<RecoveryStep> PlanRecovery(const Journal& journal, const std::functi
     case Journal::Phase::Replacing: break;
     }
 
-    // Back to the old set, the last file first.
+    // Back to the old set, the last change first: the Run values, then the files.
     for (auto e = journal.entries.rbegin(); e != journal.entries.rend(); ++e) {
+        if (e->kind == SetEntry::Kind::Value) {
+            steps.push_back({Action::RestoreValue, {}, {}, e->value});
+            continue;
+        }
         const bool aside = exists(e->aside);
         if (e->kind == SetEntry::Kind::Remove) {
             if (aside)
-                steps.push_back({Action::PutBack, e->aside, e->target});
+                steps.push_back({Action::PutBack, e->aside, e->target, {}});
             continue;
         }
         if (exists(e->staged)) {
             // The new file never went in. The old one is still the target, and maybe linked
             // aside too; or, on a volume without links, it was renamed aside: it goes back.
             if (aside)
-                steps.push_back(exists(e->target) ? RecoveryStep{Action::Remove, e->aside, {}}
-                                                  : RecoveryStep{Action::PutBack, e->aside, e->target});
-            steps.push_back({Action::Remove, e->staged, {}});
+                steps.push_back(exists(e->target) ? RecoveryStep{Action::Remove, e->aside, {}, {}}
+                                                  : RecoveryStep{Action::PutBack, e->aside, e->target, {}});
+            steps.push_back({Action::Remove, e->staged, {}, {}});
         } else if (e->hadOld) {
             // The new file went in: the old one, kept aside, goes back over it. With no old
             // file aside any more, it went back already.
             if (aside)
-                steps.push_back({Action::PutBack, e->aside, e->target});
+                steps.push_back({Action::PutBack, e->aside, e->target, {}});
         } else if (exists(e->target)) {
-            steps.push_back({Action::Remove, e->target, {}});  // new, with nothing before it
+            steps.push_back({Action::Remove, e->target, {}, {}});  // new, with nothing before it
         }
     }
     return steps;
@@ -165,20 +348,37 @@ std::string NotUndoneText(const std::string& journal, const std::vector<std::str
     return FillIn(texts::kInterruptedSetNotPutBack, {QuotedPaths(notPutBack), journal});
 }
 
-// Runs the steps; returns the targets that did not get their old file back. False in
+RegistryFailure Restore(Registry& registry, const ValueChange& value)
+{
+    return value.before ? registry.SetString(value.hive, kRunKey, value.name, *value.before)
+                        : registry.DeleteValue(value.hive, kRunKey, value.name);
+}
+
+// Runs the steps; returns the targets that did not get their old file or data back. False in
 // `whole` when any step failed.
-std::vector<std::string> RunSteps(FileSystem& files, const std::vector<RecoveryStep>& steps, bool& whole)
+std::vector<std::string> RunSteps(FileSystem& files, Registry& registry, const std::vector<RecoveryStep>& steps,
+                                  bool& whole)
 {
     std::vector<std::string> notPutBack;
     whole = true;
     for (const RecoveryStep& step : steps) {
-        if (step.action == RecoveryStep::Action::PutBack) {
+        switch (step.action) {
+        case RecoveryStep::Action::PutBack:
             if (files.Move(step.path, step.target, true)) {
                 notPutBack.push_back(step.target);
                 whole = false;
             }
-        } else if (files.Remove(step.path)) {
-            whole = false;
+            break;
+        case RecoveryStep::Action::Remove:
+            if (files.Remove(step.path))
+                whole = false;
+            break;
+        case RecoveryStep::Action::RestoreValue:
+            if (Restore(registry, step.value)) {
+                notPutBack.push_back(RunValuePath(step.value.hive, step.value.name));
+                whole = false;
+            }
+            break;
         }
     }
     return notPutBack;
@@ -186,28 +386,49 @@ std::vector<std::string> RunSteps(FileSystem& files, const std::vector<RecoveryS
 
 }  // namespace
 
-Recovery RecoverInterruptedSet(FileSystem& files, const std::string& folder)
+std::string RunValuePath(const Hive& hive, std::string_view name)
+{
+    return HiveName(hive) + "\\" + kRunKey + "\\" + std::string(name);
+}
+
+Recovery RecoverInterruptedSet(FileSystem& files, Registry& registry, const std::string& folder,
+                               const SetScope& scope)
 {
     const std::string path = JournalPath(folder);
     std::string text;
     if (!files.Exists(path))
         return {};
-    if (const SystemError error = files.Read(path, text))
+    if (const SystemError error = files.ReadOwn(path, kMaxJournalBytes, text))
         throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
     const std::optional<Journal> journal = ParseJournal(text);
     if (!journal)
         throw SetupError(FillIn(texts::kForeignJournal, {path}));
+    if (const std::optional<std::string> foreign = DistrustedEntry(*journal, scope, files))
+        throw SetupError(FillIn(texts::kDistrustedJournal, {path, *foreign}));
 
-    bool whole = true;
-    const std::vector<std::string> notPutBack =
-        RunSteps(files, PlanRecovery(*journal, [&](const std::string& p) { return files.Exists(p); }), whole);
-    std::vector<std::string> targets;
+    Recovery recovery;
+    recovery.outcome =
+        journal->phase == Journal::Phase::Committed ? Recovery::Outcome::Finished : Recovery::Outcome::RolledBack;
     for (const SetEntry& e : journal->entries)
-        targets.push_back(e.target);
+        recovery.targets.push_back(e.kind == SetEntry::Kind::Value ? RunValuePath(e.value.hive, e.target) : e.target);
+
+    const std::vector<RecoveryStep> steps =
+        PlanRecovery(*journal, [&](const std::string& p) { return files.Exists(p); });
+    if (journal->phase == Journal::Phase::Committed) {
+        // Every change is in: what is left is side files, which never stop the next save.
+        for (const RecoveryStep& step : steps) {
+            if (files.Remove(step.path))
+                recovery.leftovers.push_back(step.path);
+        }
+        if (files.Remove(path))
+            recovery.leftovers.push_back(path);
+        return recovery;
+    }
+    bool whole = true;
+    const std::vector<std::string> notPutBack = RunSteps(files, registry, steps, whole);
     if (!whole || files.Remove(path))
         throw SetupError(NotUndoneText(path, notPutBack));
-    return {journal->phase == Journal::Phase::Committed ? Recovery::Outcome::Finished : Recovery::Outcome::RolledBack,
-            targets};
+    return recovery;
 }
 
 std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths)
@@ -215,8 +436,9 @@ std::string NotPutBackText(std::string_view failure, const std::vector<std::stri
     return FillIn(texts::kNotPutBack, {failure}) + QuotedPaths(paths) + texts::kNotPutBackEnd;
 }
 
-FileSet::FileSet(FileSystem& files, std::string folder, std::string tag)
-    : files_(files), folder_(std::move(folder)), journal_(JournalPath(folder_)), tag_(std::move(tag))
+FileSet::FileSet(FileSystem& files, Registry& registry, std::string folder, std::string tag)
+    : files_(files), registry_(registry), folder_(std::move(folder)), journal_(JournalPath(folder_)),
+      tag_(std::move(tag))
 {
 }
 
@@ -229,25 +451,27 @@ FileSet::~FileSet()
 std::size_t FileSet::Replace(const std::string& target, Protection protection)
 {
     auto [staged, aside] = SideNames(files_, target, tag_);
-    entries_.push_back({SetEntry::Kind::Replace, target, std::move(staged), std::move(aside), false});
+    entries_.push_back({SetEntry::Kind::Replace, target, std::move(staged), std::move(aside), false, {}});
     protections_.push_back(protection);
     return entries_.size() - 1;
 }
 
-void FileSet::Remove(const std::string& target)
-{
-    removals_.push_back(target);
-}
+void FileSet::Remove(const std::string& target) { removals_.push_back(target); }
+
+void FileSet::Change(ValueChange value) { values_.push_back(std::move(value)); }
 
 SystemError FileSet::Begin()
 {
     for (SetEntry& e : entries_)
         e.hadOld = files_.Exists(e.target);
-    // Removals follow every new file, so that the indices Replace gave keep naming theirs.
+    // Removals follow every new file, so that the indices Replace gave keep naming theirs;
+    // the Run values follow the files.
     for (const std::string& target : removals_) {
         if (files_.Exists(target))
-            entries_.push_back({SetEntry::Kind::Remove, target, {}, SideNames(files_, target, tag_).second, true});
+            entries_.push_back({SetEntry::Kind::Remove, target, {}, SideNames(files_, target, tag_).second, true, {}});
     }
+    for (const ValueChange& value : values_)
+        entries_.push_back({SetEntry::Kind::Value, value.name, {}, {}, value.before.has_value(), value});
     if (SystemError error = files_.Append(journal_, JournalHead(entries_))) {
         files_.Remove(journal_);
         return error;
@@ -285,8 +509,8 @@ std::vector<std::string> FileSet::Undo()
 {
     Journal journal{Journal::Phase::Replacing, entries_};
     bool whole = true;
-    std::vector<std::string> notPutBack =
-        RunSteps(files_, PlanRecovery(journal, [&](const std::string& p) { return files_.Exists(p); }), whole);
+    std::vector<std::string> notPutBack = RunSteps(
+        files_, registry_, PlanRecovery(journal, [&](const std::string& p) { return files_.Exists(p); }), whole);
     // What could not be undone stays named by the journal, for the next start to finish.
     if (whole)
         files_.Remove(journal_);
@@ -307,24 +531,35 @@ std::optional<FileSet::Failure> FileSet::Apply()
 {
     if (SystemError error = files_.Append(journal_, kJournalReplacing)) {
         Discard();
-        return Failure{journal_, error, {}};
+        return Failure{journal_, error, {}, {}, {}};
     }
     stage_ = Stage::Done;
     for (const SetEntry& entry : entries_) {
-        if (SystemError error = ChangeTarget(entry))
-            return Failure{entry.target, error, Undo()};
+        if (entry.kind == SetEntry::Kind::Value) {
+            const ValueChange& value = entry.value;
+            const RegistryFailure failure = value.after
+                                                ? registry_.SetString(value.hive, kRunKey, value.name, *value.after)
+                                                : registry_.DeleteValue(value.hive, kRunKey, value.name);
+            if (failure) {
+                Failure failed;
+                failed.target = value.name;
+                failed.value = value;
+                failed.registry = failure;
+                failed.notPutBack = Undo();
+                return failed;
+            }
+        } else if (SystemError error = ChangeTarget(entry)) {
+            return Failure{entry.target, error, {}, {}, Undo()};
+        }
     }
     if (SystemError error = files_.Append(journal_, kJournalCommitted))
-        return Failure{journal_, error, Undo()};
-    // Committed: the old files go. One that cannot go now stays named by the journal, which
-    // the next start finishes.
-    bool whole = true;
+        return Failure{journal_, error, {}, {}, Undo()};
+    // Committed: the old files go. One that cannot go now stays, and stops nothing.
     for (const SetEntry& e : entries_) {
-        if (e.hadOld && files_.Exists(e.aside) && files_.Remove(e.aside))
-            whole = false;
+        if (e.kind != SetEntry::Kind::Value && e.hadOld && files_.Exists(e.aside) && files_.Remove(e.aside))
+            leftovers_.push_back(e.aside);
     }
-    if (whole)
-        files_.Remove(journal_);
+    files_.Remove(journal_);
     return std::nullopt;
 }
 

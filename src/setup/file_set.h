@@ -1,8 +1,14 @@
-// A set of files that goes in all or none, even when the process is killed halfway: each
-// new file is written beside its target, a journal beside them names every target and its
-// side files, and the next start that finds a journal puts its set back the way it was (or
-// finishes it, when every new file was already in place). Files may also leave with the set
-// ("remove target"): kept aside, and put back should the set be undone.
+// A set of changes that goes in all or none, even when the process is killed halfway: files
+// and the Run values of the log-on start. Each new file is written beside its target, a
+// journal beside them names every target, its side files and every Run value's data before and
+// after, and the next start that finds a journal puts its set back the way it was (or finishes
+// it, when every change was already in). Files may also leave with the set ("remove target"):
+// kept aside, and put back should the set be undone.
+//
+// A journal is trusted only for Prumo's own changes: files of the names a save writes, directly
+// in the folders of the set's scope, with their own side files beside them, and Run values that
+// start the installation's OpenVPN GUI. Anything else makes it foreign, and nothing it names is
+// touched.
 #pragma once
 
 #include <cstddef>
@@ -14,20 +20,35 @@
 #include <vector>
 
 #include "file_system.h"
+#include "registry_access.h"
 
 namespace prumo {
 
 // The journal's name in the folder it guards. OpenVPN GUI reads only "*.ovpn" files there.
 inline constexpr char kJournalName[] = "Prumo.journal";
 
-// One file of a set.
+// Larger than any journal of ours: a file beyond it is not read.
+inline constexpr std::size_t kMaxJournalBytes = 64 * 1024;
+
+// A Run value's change: its data before and after; nothing when it is not there.
+struct ValueChange {
+    Hive hive = Hive::CurrentUser;
+    std::string name;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+
+    bool operator==(const ValueChange&) const = default;
+};
+
+// One change of a set.
 struct SetEntry {
-    enum class Kind { Replace, Remove };
+    enum class Kind { Replace, Remove, Value };
     Kind kind = Kind::Replace;
-    std::string target;
+    std::string target;   // Replace, Remove: the file; Value: the value's name
     std::string staged;   // Replace: the new file, written beside the target
     std::string aside;    // the old file, kept under this name until the set is committed
     bool hadOld = false;  // whether the target was there when the journal was written
+    ValueChange value;    // Value: the change (its name is `target`)
 
     bool operator==(const SetEntry&) const = default;
 };
@@ -35,17 +56,17 @@ struct SetEntry {
 // A journal as read back.
 struct Journal {
     enum class Phase {
-        Incomplete,  // the list of files was cut short: no file of the set went in
+        Incomplete,  // the list of changes was cut short: nothing of the set went in
         Staging,     // the new files were being written: no target changed yet
         Replacing,   // targets may have changed: the set goes back
-        Committed,   // every new file was in: the set is finished
+        Committed,   // every change was in: the set is finished
     };
     Phase phase = Phase::Incomplete;
     std::vector<SetEntry> entries;  // for Incomplete, those whose line was whole
 };
 
-// The journal's text: first the list of files, then one line when the first target is about
-// to change, and one once the whole set is in.
+// The journal's text: first the list of changes, then one line when the first target is
+// about to change, and one once the whole set is in.
 std::string JournalHead(const std::vector<SetEntry>& entries);
 inline constexpr char kJournalReplacing[] = "replacing\n";
 inline constexpr char kJournalCommitted[] = "committed\n";
@@ -54,46 +75,67 @@ inline constexpr char kJournalCommitted[] = "committed\n";
 // touched).
 std::optional<Journal> ParseJournal(std::string_view text);
 
+// What a set may touch, and so what a journal found may name.
+struct SetScope {
+    std::vector<std::string> folders;  // the installation's config, and its automatic-start folder
+    std::string executable;            // its openvpn-gui.exe: what the Run values of a set may start
+};
+
+// Why a journal is not to be trusted, naming what it names that is not Prumo's own; nothing
+// when each entry is: a file of a name a save writes, directly in a folder of the scope
+// (the same folder whatever its spelling), with its side files beside it under its own
+// side names; a Run value of the Run key whose data, before and after, starts the scope's
+// OpenVPN GUI with nothing or one of Prumo's profiles.
+std::optional<std::string> DistrustedEntry(const Journal& journal, const SetScope& scope, FileSystem& files);
+
 // One step of putting an interrupted set right.
 struct RecoveryStep {
     enum class Action {
-        PutBack,  // the old file, kept aside, goes back over (or to) the target
-        Remove,   // a file of the set's own: a new file, or an old one no longer needed
+        PutBack,      // the old file, kept aside, goes back over (or to) the target
+        Remove,       // a file of the set's own: a new file, or an old one no longer needed
+        RestoreValue, // a Run value gets its data before the set back (or goes, if it had none)
     };
     Action action = Action::Remove;
     std::string path;
     std::string target;  // PutBack: where it goes
+    ValueChange value;   // RestoreValue
 
     bool operator==(const RecoveryStep&) const = default;
 };
 
-// What to do with the files a journal names, given which of them are there now. Only files
-// the journal names are touched; the targets only to give them back their old file or to
-// remove a new one that had no old file. Running the steps again after an interruption
-// gives the same end.
+// What to do with the changes a journal names, given which files are there now. Only what
+// the journal names is touched; the targets only to give them back their old file or to
+// remove a new one that had no old file; the Run values only to give them their data before
+// the set. Running the steps again after an interruption gives the same end.
 std::vector<RecoveryStep> PlanRecovery(const Journal& journal, const std::function<bool(const std::string&)>& exists);
 
 // What recovery did, for the log and the user.
 struct Recovery {
     enum class Outcome { NothingFound, RolledBack, Finished };
     Outcome outcome = Outcome::NothingFound;
-    std::vector<std::string> targets;  // the targets of the set found
+    std::vector<std::string> targets;    // the files and values of the set found
+    std::vector<std::string> leftovers;  // side files of a finished set that could not go: they stay
 };
 
-// Puts right a set a killed process left in `folder`. Throws SetupError naming the files it
+// Puts right a set a killed process left in `folder`. Throws SetupError for a journal that
+// cannot be read or trusted (nothing is touched), and, naming them, for files or values it
 // could not put back; then the journal stays for the next start, and nothing more changes.
-Recovery RecoverInterruptedSet(FileSystem& files, const std::string& folder);
+// The leftovers of a finished set never stop it.
+Recovery RecoverInterruptedSet(FileSystem& files, Registry& registry, const std::string& folder,
+                               const SetScope& scope);
 
-// The failure, then every file of a set that could not be put back.
+// The failure, then every file or value of a set that could not be put back.
 std::string NotPutBackText(std::string_view failure, const std::vector<std::string>& paths);
 
-// A set being made. Add every file, Begin, write each new file, then Apply: every target
-// changes, or, on a failure, every one is put back and the failure thrown. Dropped before
+// A Run value as the texts name it: "HKEY_CURRENT_USER\...\Run\OpenVPN".
+std::string RunValuePath(const Hive& hive, std::string_view name);
+
+// A set being made. Add every change, Begin, write each new file, then Apply: every target
+// changes, or, on a failure, every one is put back and the failure returned. Dropped before
 // Apply, nothing of the set stays.
 class FileSet {
 public:
-    // `tag` marks the names of the side files (the process's own, see Platform).
-    FileSet(FileSystem& files, std::string folder, std::string tag);
+    FileSet(FileSystem& files, Registry& registry, std::string folder, std::string tag);
     ~FileSet();
     FileSet(const FileSet&) = delete;
     FileSet& operator=(const FileSet&) = delete;
@@ -103,16 +145,20 @@ public:
     // `target` leaves with the set, after every new file is in (nothing happens if it is not
     // there when the set begins).
     void Remove(const std::string& target);
+    // A Run value of the set, changed after every file.
+    void Change(ValueChange value);
 
     // Writes the journal. A failure is the journal's creation's, for the caller to tell.
     SystemError Begin();
     // Starts the new file of entry `index`; a failure is its creation's.
     SystemError Create(std::size_t index, std::unique_ptr<NewFile>& file);
 
-    // A target that could not change, why, and which targets could not be put back.
+    // A change that could not be made, why, and what could not be put back.
     struct Failure {
-        std::string target;
-        SystemError error;
+        std::string target;             // the file, or for a value its name
+        SystemError error;              // a file's failure
+        std::optional<ValueChange> value;  // a value's change, and its failure
+        RegistryFailure registry;
         std::vector<std::string> notPutBack;
     };
     // Changes every target; on a failure puts every one back and returns what failed.
@@ -120,6 +166,8 @@ public:
 
     const std::vector<SetEntry>& entries() const { return entries_; }
     const std::string& journalPath() const { return journal_; }
+    // Side files of the committed set that could not be removed; they stay.
+    const std::vector<std::string>& leftovers() const { return leftovers_; }
 
 private:
     SystemError ChangeTarget(const SetEntry& entry);
@@ -127,12 +175,15 @@ private:
     void Discard();
 
     FileSystem& files_;
+    Registry& registry_;
     std::string folder_;
     std::string journal_;
     std::string tag_;
     std::vector<SetEntry> entries_;
     std::vector<Protection> protections_;  // of each new file, by its index
     std::vector<std::string> removals_;
+    std::vector<ValueChange> values_;
+    std::vector<std::string> leftovers_;
     enum class Stage { Listing, Begun, Done } stage_ = Stage::Listing;
 };
 

@@ -3,6 +3,7 @@
 // Paths are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,12 @@ public:
     virtual SystemError Remove(const std::string& path) = 0;
     // Reads a small file whole.
     virtual SystemError Read(const std::string& path, std::string& bytes) = 0;
+    // Reads a small file of the tool's own whole: not through a link or junction, and not when
+    // it holds more than `limit` bytes.
+    virtual SystemError ReadOwn(const std::string& path, std::size_t limit, std::string& bytes) = 0;
+    // What identifies the file or folder at the path whatever its spelling (its volume and
+    // index on it); empty when it cannot be opened.
+    virtual std::string Identity(const std::string& path) = 0;
     // The entries directly in a folder, "." and ".." left out.
     virtual SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Appends to a file, creating it, and flushes the bytes to the disk.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors.h"
 
@@ -26,15 +27,25 @@ struct FirewallRule {
     bool operator==(const FirewallRule&) const = default;
 };
 
+// Whether the firewall applies local rules such as the tool's, as it tells of itself.
+enum class LocalRules {
+    Applied,
+    OverriddenByPolicy,  // group policy makes it ignore local rules
+    InboundBlocked,      // it blocks every inbound connection, whatever the rules
+};
+
 // The firewall's rules, open for changes until destroyed.
 class FirewallRules {
 public:
     virtual ~FirewallRules() = default;
-    // One rule of that name into `found`, or nothing there; an error when the firewall
-    // cannot say.
-    virtual SystemError Find(const std::string& name, std::optional<FirewallRule>& found) = 0;
-    // Removes one rule of that name; none there is no error.
-    virtual SystemError Remove(const std::string& name) = 0;
+    // Every rule of that name, as the firewall holds it; an error when the firewall cannot
+    // say.
+    virtual SystemError FindAll(const std::string& name, std::vector<FirewallRule>& found) = 0;
+    // Removes one rule of that name and grouping, leaving any other of the name; none there is
+    // no error.
+    virtual SystemError Remove(const std::string& name, const std::string& grouping) = 0;
+    // Whether local rules apply now; an error when the firewall cannot say.
+    virtual SystemError LocalRulesState(LocalRules& state) = 0;
     // Adds the rule, of the one kind the tool makes (the flags are for reading back), beside
     // any other of the same name or not.
     virtual SystemError Add(const FirewallRule& rule) = 0;

@@ -6,10 +6,18 @@
 namespace prumo {
 namespace {
 
-HandOffResult Launched(const SystemError& error)
+// A launch the system took, once the instance it started is seen running.
+HandOffResult Launched(const SystemError& error, GuiSession& gui, Pause& pause)
 {
     if (error)
         return {HandOffResult::Outcome::LaunchFailed, error.text};
+    const std::uint64_t start = pause.NowMs();
+    while (!gui.InstanceRunning() && !gui.InstanceReady()) {
+        if (pause.NowMs() - start >= kStartedWaitMs)
+            return {HandOffResult::Outcome::LaunchFailed,
+                    FillIn(texts::kGuiNotSeenRunning, {std::to_string(kStartedWaitMs / 1000)})};
+        pause.Sleep(kPollMs);
+    }
     return {};
 }
 
@@ -46,7 +54,7 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
             return {HandOffResult::Outcome::NotTaken, {}, true};
     }
     if (!ready)
-        return Launched(launcher.Launch(executable, connect));
+        return Launched(launcher.Launch(executable, connect), gui, pause);
 
     // An older GUI knows no commands: it gets --connect, which it takes only for a profile it
     // found at its start, so nobody can say it took this one.

@@ -13,6 +13,7 @@ namespace prumo {
 
 // How long the hand-off waits, at most.
 inline constexpr unsigned kReadyWaitMs = 10000;    // for a starting instance's window
+inline constexpr unsigned kStartedWaitMs = 10000;  // for a launched one to be seen running
 inline constexpr unsigned kCommandWaitMs = 35000;  // for one command (OpenVPN GUI gives up after 30 s)
 inline constexpr unsigned kNotReadyRetryMs = 5000;  // for a command answered "not ready"
 inline constexpr unsigned kPollMs = 100;
@@ -41,7 +42,9 @@ struct HandOffResult {
 bool RunGuiCommand(const std::string& executable, const std::string& parameters, Launcher& launcher, Pause& pause);
 
 // Gives `profile` ("cliente3.ovpn") to the OpenVPN GUI at `executable`. With no instance
-// running in this session it is started with " --connect <profile>". A running instance
+// running in this session it is started with " --connect <profile>", and counts as started
+// once it is seen running (its session's mark or its window) within kStartedWaitMs: the
+// desktop's shell tells nothing of a file it could not start. A running instance
 // is told to rescan its folders and to reconnect the profile (which starts it, or restarts
 // it on the new file); one older than 11.15 only gets --connect, as it knows no commands,
 // and is reported as not taking it: it ignores a profile it did not find at its start.

@@ -24,8 +24,8 @@ std::string InterruptedSetText(const Recovery& recovery)
                   {Listed(recovery.targets)});
 }
 
-std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, FileSystem& files,
-                                              MessageBoxes& messages, Log& log)
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const SetScope& scope, const char* busyText,
+                                              FileSystem& files, Registry& registry, MessageBoxes& messages, Log& log)
 {
     std::optional<FolderLockHolder> lock(std::in_place, files, config, kLockWaitMs,
                                          [&] { log.Note(FillIn(texts::kNoteWaitingForOtherSave, {config})); });
@@ -36,9 +36,11 @@ std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const c
     if (lock->status() == LockStatus::Failed)
         throw SetupError(WithoutTrailingStops(lock->error().text));
 
-    const Recovery recovery = RecoverInterruptedSet(files, config);
+    const Recovery recovery = RecoverInterruptedSet(files, registry, config, scope);
     if (recovery.outcome != Recovery::Outcome::NothingFound)
         messages.Show(MessageKind::Warning, InterruptedSetText(recovery));
+    for (const std::string& leftover : recovery.leftovers)
+        log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
     return lock;
 }
 

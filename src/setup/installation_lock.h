@@ -10,6 +10,7 @@
 #include "file_set.h"
 #include "file_system.h"
 #include "log.h"
+#include "registry_access.h"
 
 namespace prumo {
 
@@ -35,10 +36,10 @@ private:
 std::string InterruptedSetText(const Recovery& recovery);
 
 // Takes the lock of the installation's `config` folder, then puts right a set a killed save or
-// removal left there, saying so. Nothing when another holder kept the folder too long: the
-// warning `busyText` ({} the folder) has been shown. A lock that cannot be taken at all is
-// thrown as a SetupError.
-std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const char* busyText, FileSystem& files,
-                                              MessageBoxes& messages, Log& log);
+// removal left there, saying so; its journal is trusted only for what `scope` allows.
+// Nothing when another holder kept the folder too long: the warning `busyText` ({} the
+// folder) has been shown. A lock that cannot be taken at all is thrown as a SetupError.
+std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const SetScope& scope, const char* busyText,
+                                              FileSystem& files, Registry& registry, MessageBoxes& messages, Log& log);
 
 }  // namespace prumo

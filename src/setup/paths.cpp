@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "file_system.h"
+#include "strings.h"
 #include "texts.h"
 
 namespace prumo {
@@ -134,6 +135,20 @@ std::string ParentFolder(std::string_view folder)
     if (cut == std::string_view::npos)
         return {};
     return std::string(folder.substr(0, cut < root ? root : cut));
+}
+
+bool SameFile(FileSystem& files, const std::string& a, const std::string& b)
+{
+    const std::string identity = files.Identity(a);
+    if (!identity.empty()) {
+        const std::string other = files.Identity(b);
+        if (!other.empty())
+            return identity == other;
+    }
+    std::string fullA, fullB;
+    if (files.FullFolderPath(a, fullA) || files.FullFolderPath(b, fullB))
+        return SamePathText(a, b);
+    return SamePathText(fullA, fullB);
 }
 
 std::string RootOfExecutable(std::string_view executable, FileSystem& files)

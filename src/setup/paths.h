@@ -33,6 +33,10 @@ const char* FolderProblem(std::string_view folder);
 // The parent of an absolute folder; empty for a drive root or a network share.
 std::string ParentFolder(std::string_view folder);
 
+// Whether two paths name the same file or folder, whatever their spelling: by identity where
+// both open, else by their texts made absolute, case folded as the file system folds it.
+bool SameFile(FileSystem& files, const std::string& a, const std::string& b);
+
 // The installation root for an executable path: the parent of the executable's folder.
 // Throws SetupError when the folder is unusable.
 std::string RootOfExecutable(std::string_view executable, FileSystem& files);

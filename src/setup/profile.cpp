@@ -1,5 +1,9 @@
 #include "profile.h"
 
+#include <optional>
+
+#include "strings.h"
+
 namespace prumo {
 namespace {
 
@@ -15,7 +19,28 @@ std::string FileReference(std::string_view keyword, std::string_view escapedFold
     return line;
 }
 
+// The lines of a text, each ended by CR LF; nothing when the text does not end so.
+std::optional<std::vector<std::string_view>> CrLfLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 2);
+    }
+    return lines;
+}
+
 }  // namespace
+
+Role RoleOfOption(const RoleOption& option)
+{
+    if (option.tag == 0)
+        return {true, {}, 0};
+    return {false, AsciiLower(option.caption), option.tag};
+}
 
 std::string EscapedConfigFolder(std::string_view root)
 {
@@ -91,6 +116,31 @@ std::string ProfileBytes(const std::vector<std::string>& common, const std::vect
         }
     }
     return bytes;
+}
+
+bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
+{
+    const std::optional<std::vector<std::string_view>> lines = CrLfLines(bytes);
+    const std::vector<std::string> common = CommonBlock();
+    // The one line that varies: the server's port, or the client's address and port.
+    const std::size_t varying = common.size() + (role.server ? 0 : 1);
+    if (!lines || lines->size() <= varying)
+        return false;
+    const std::string_view line = (*lines)[varying];
+    const std::string_view keyword = role.server ? "port " : "remote ";
+    if (!SameIgnoringCase(line.substr(0, keyword.size()), keyword))
+        return false;
+    const std::string_view rest = line.substr(keyword.size());
+    std::vector<std::string> block;
+    if (role.server) {
+        block = ServerBlock(root, rest);
+    } else {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos)
+            return false;
+        block = ClientBlock(root, role.clientId, rest.substr(0, space), rest.substr(space + 1));
+    }
+    return AsciiLower(ProfileBytes(common, block)) == AsciiLower(bytes);
 }
 
 }  // namespace prumo

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "roles.h"
+
 namespace prumo {
 
 // The configuration folder (root, "\config") with every backslash doubled, as it stands
@@ -19,5 +21,13 @@ std::vector<std::string> ClientBlock(std::string_view root, std::string_view cli
 
 // The bytes of a profile made of these lines: UTF-8, every line ended by CR LF.
 std::string ProfileBytes(const std::vector<std::string>& common, const std::vector<std::string>& role);
+
+// The role an option of the role group stands for.
+Role RoleOfOption(const RoleOption& option);
+
+// Whether the bytes are the profile a save writes for the role into the installation at
+// `root`, for some server address and port: the same lines, ignoring ASCII case (the paths
+// in it are Windows paths, and a root may be typed in another case).
+bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role);
 
 }  // namespace prumo

@@ -19,15 +19,17 @@ struct RegistryFailure {
 };
 
 // A registry root the tool uses: the account's own (HKEY_CURRENT_USER), the machine's
-// (HKEY_LOCAL_MACHINE, every account), or another account's, loaded while that account is
+// (HKEY_LOCAL_MACHINE, every account) in its native view or in the 32-bit view where 32-bit
+// programs' machine-wide Run values live, or another account's, loaded while that account is
 // logged on (HKEY_USERS\<SID>).
 struct Hive {
-    enum class Root { CurrentUser, LocalMachine, Users };
+    enum class Root { CurrentUser, LocalMachine, LocalMachine32, Users };
     Root root = Root::CurrentUser;
     std::string account;  // for Users: the account's SID ("S-1-5-21-...")
 
     static const Hive CurrentUser;
     static const Hive LocalMachine;
+    static const Hive LocalMachine32;
     static Hive OfAccount(std::string sid) { return {Root::Users, std::move(sid)}; }
 
     bool operator==(const Hive&) const = default;
@@ -35,8 +37,9 @@ struct Hive {
 
 constinit inline const Hive Hive::CurrentUser{Hive::Root::CurrentUser, {}};
 constinit inline const Hive Hive::LocalMachine{Hive::Root::LocalMachine, {}};
+constinit inline const Hive Hive::LocalMachine32{Hive::Root::LocalMachine32, {}};
 
-// The registry, in its native view (the 64-bit one on 64-bit Windows).
+// The registry, in its native view (the 64-bit one on 64-bit Windows) but for LocalMachine32.
 class Registry {
 public:
     virtual ~Registry() = default;

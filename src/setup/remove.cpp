@@ -25,27 +25,6 @@ constexpr std::string_view kCaFile = "ca.crt";
 // How deep under config other profiles are looked for; OpenVPN GUI finds them in subfolders too.
 constexpr int kProfileSearchDepth = 8;
 
-// The lines of a text, each ended by CR LF; nothing when the text does not end so.
-std::optional<std::vector<std::string_view>> CrLfLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find("\r\n");
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end + 2);
-    }
-    return lines;
-}
-
-Role RoleOf(const RoleOption& option)
-{
-    if (option.tag == 0)
-        return {true, {}, 0};
-    return {false, AsciiLower(option.caption), option.tag};
-}
-
 std::string WithoutExtension(std::string_view profile) { return std::string(profile.substr(0, profile.rfind('.'))); }
 
 // What the way back takes from this machine, found before anything changes.
@@ -100,14 +79,19 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
 {
     const std::string config = target.root + "\\config";
     // A save with /servico put the profile where OpenVPN's automatic service starts it from.
-    const std::string autostartFolder = AutostartFolder(platform.registry, target.root);
+    // One that is not a full path is none the service reads: nothing of ours can be there.
+    std::string autostartFolder = AutostartFolder(platform.registry, platform.gui, target.root);
+    if (!IsFullPath(autostartFolder))
+        autostartFolder = config;
     Plan plan;
     std::vector<std::string> roleFiles;
     for (const RoleOption& option : kRoleOptions) {
-        const Role role = RoleOf(option);
+        const Role role = RoleOfOption(option);
         const std::string name = ProfileFileName(role.server, role.clientId);
         bool ours = false;
         for (const bool inConfig : {true, false}) {
+            if (!inConfig && SameFile(platform.files, autostartFolder, config))
+                continue;
             const std::string path = inConfig ? ConfigFilePath(target.root, name) : autostartFolder + "\\" + name;
             if (!platform.files.FileExists(path))
                 continue;
@@ -145,12 +129,13 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
 
     // Where a save may have written its Run value: the account's own hive, the machine's, and
     // the desktop's account's when the tool runs as another account (see Save).
-    std::vector<Hive> hives{Hive::CurrentUser, Hive::LocalMachine};
+    std::vector<Hive> hives{Hive::CurrentUser, Hive::LocalMachine, Hive::LocalMachine32};
     if (const std::optional<Account> desktop = platform.gui.OtherDesktopAccount())
         hives.push_back(Hive::OfAccount(desktop->sid));
+    const ProgramMatch isGui = SameProgramFile(platform.files, target.executable);
     for (const Hive& hive : hives) {
-        for (RunValueChange& change :
-             UnhookRunValues(hive, platform.registry.ReadStrings(hive, kRunKey), target.executable, plan.profiles))
+        for (RunValueChange& change : UnhookRunValues(hive, platform.registry.ReadStrings(hive, kRunKey),
+                                                      target.executable, isGui, plan.profiles))
             plan.values.push_back(std::move(change));
     }
     return plan;
@@ -200,104 +185,56 @@ bool Disconnect(const std::string& executable, const Plan& plan, Platform& platf
     return all;
 }
 
-// Gives the first `count` changed values their earlier data back; the names of those that
-// could not be.
-std::vector<std::string> PutBackRunValues(const std::vector<RunValueChange>& changes, std::size_t count,
-                                          Registry& registry)
+// The files and the Run values go as one set; when they cannot, everything stays as it was.
+void RemoveAll(const std::string& config, const Plan& plan, Platform& platform)
 {
-    std::vector<std::string> notPutBack;
-    while (count-- > 0) {
-        const RunValueChange& change = changes[count];
-        if (registry.SetString(change.hive, kRunKey, change.name, change.before))
-            notPutBack.push_back(change.name);
-    }
-    return notPutBack;
-}
-
-[[noreturn]] void ThrowAfterPuttingBack(const std::string& failure, const std::vector<RunValueChange>& changes,
-                                        std::size_t count, Registry& registry,
-                                        std::vector<std::string> notPutBack = {})
-{
-    for (std::string& name : PutBackRunValues(changes, count, registry))
-        notPutBack.push_back(std::move(name));
-    throw SetupError(notPutBack.empty() ? failure : NotPutBackText(failure, notPutBack));
-}
-
-void ChangeRunValues(const std::vector<RunValueChange>& changes, Registry& registry)
-{
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const RunValueChange& change = changes[i];
-        const RegistryFailure failure = change.after ? registry.SetString(change.hive, kRunKey, change.name, *change.after)
-                                                     : registry.DeleteValue(change.hive, kRunKey, change.name);
-        if (failure)
-            ThrowAfterPuttingBack(RegistryFailureText(failure, change), changes, i, registry);
-    }
-}
-
-void NoteRunValues(const std::vector<RunValueChange>& changes, Log& log)
-{
-    for (const RunValueChange& change : changes) {
-        if (change.after)
-            log.Note(FillIn(texts::kNoteRunValueRestored, {HiveName(change.hive), kRunKey, change.name, *change.after}));
-        else
-            log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(change.hive), kRunKey, change.name}));
-    }
-}
-
-// The files go as one set; when they cannot, they all stay and the Run values get their
-// data back.
-void RemoveFiles(const std::string& config, const Plan& plan, Platform& platform)
-{
-    FileSet set(platform.files, config, platform.processTag);
+    FileSet set(platform.files, platform.registry, config, platform.processTag);
     for (const std::string& path : plan.files)
         set.Remove(path);
+    for (const RunValueChange& change : plan.values)
+        set.Change(change);
     if (const SystemError error = set.Begin())
-        ThrowAfterPuttingBack(FillIn(texts::kCannotCreateFile, {set.journalPath(), WithoutTrailingStops(error.text)}),
-                              plan.values, plan.values.size(), platform.registry);
-    if (const std::optional<FileSet::Failure> failure = set.Apply())
-        ThrowAfterPuttingBack(FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)}),
-                              plan.values, plan.values.size(), platform.registry, failure->notPutBack);
-    for (const SetEntry& entry : set.entries())
-        platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
+        throw SetupError(FillIn(texts::kCannotCreateFile, {set.journalPath(), WithoutTrailingStops(error.text)}));
+    if (const std::optional<FileSet::Failure> failure = set.Apply()) {
+        const std::string text =
+            failure->value
+                ? RunValueFailureText(failure->registry, failure->value->hive, failure->value->name,
+                                      !failure->value->after)
+                : FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)});
+        throw SetupError(failure->notPutBack.empty() ? text : NotPutBackText(text, failure->notPutBack));
+    }
+    for (const SetEntry& entry : set.entries()) {
+        if (entry.kind != SetEntry::Kind::Value)
+            platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
+        else if (entry.value.after)
+            platform.log.Note(FillIn(texts::kNoteRunValueRestored,
+                                     {HiveName(entry.value.hive), kRunKey, entry.target, *entry.value.after}));
+        else
+            platform.log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(entry.value.hive), kRunKey, entry.target}));
+    }
+    for (const std::string& leftover : set.leftovers())
+        platform.log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
 }
-
 
 }  // namespace
-
-bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
-{
-    const std::optional<std::vector<std::string_view>> lines = CrLfLines(bytes);
-    const std::vector<std::string> common = CommonBlock();
-    // The one line that varies: the server's port, or the client's address and port.
-    const std::size_t varying = common.size() + (role.server ? 0 : 1);
-    if (!lines || lines->size() <= varying)
-        return false;
-    const std::string_view line = (*lines)[varying];
-    const std::string_view keyword = role.server ? "port " : "remote ";
-    if (!SameIgnoringCase(line.substr(0, keyword.size()), keyword))
-        return false;
-    const std::string_view rest = line.substr(keyword.size());
-    std::vector<std::string> block;
-    if (role.server) {
-        block = ServerBlock(root, rest);
-    } else {
-        const std::size_t space = rest.find(' ');
-        if (space == std::string_view::npos)
-            return false;
-        block = ClientBlock(root, role.clientId, rest.substr(0, space), rest.substr(space + 1));
-    }
-    return AsciiLower(ProfileBytes(common, block)) == AsciiLower(bytes);
-}
 
 std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
                                             const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view executable, const std::vector<std::string>& profiles)
 {
+    return UnhookRunValues(hive, values, executable, SameProgramText(std::string(executable)), profiles);
+}
+
+std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
+                                            const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view executable, const ProgramMatch& isGui,
+                                            const std::vector<std::string>& profiles)
+{
     std::vector<RunValueChange> changes;
     for (const auto& [name, command] : values) {
         bool connects = false;
         for (const std::string& profile : profiles)
-            connects = connects || ConnectsProfile(command, executable, profile);
+            connects = connects || ConnectsProfile(command, isGui, profile);
         if (!connects)
             continue;
         if (SameIgnoringCase(name, kRunValue))
@@ -312,7 +249,11 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
                                                Registry& registry, Log& log)
 {
     if (openvpn) {
-        RemovalTarget target{*openvpn, RootOfExecutable(*openvpn, files)};
+        // The executable as a save writes it in the log-on command: its full path.
+        std::string executable = *openvpn;
+        if (std::string full; !files.FullFolderPath(executable, full))
+            executable = full;
+        RemovalTarget target{executable, RootOfExecutable(executable, files)};
         const std::string config = target.root + "\\config";
         if (const SystemError error = files.CheckFolder(config)) {
             log.Note(FillIn(texts::kNoteNoConfigFolder, {config}));
@@ -331,8 +272,10 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
 RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
 {
     const std::string config = target.root + "\\config";
-    const std::optional<FolderLockHolder> lock =
-        LockAndRepair(config, texts::kRemoveBusy, platform.files, platform.messages, platform.log);
+    const SetScope scope = ScopeOf(target.root, AutostartFolder(platform.registry, platform.gui, target.root),
+                                   target.executable);
+    const std::optional<FolderLockHolder> lock = LockAndRepair(config, scope, texts::kRemoveBusy, platform.files,
+                                                               platform.registry, platform.messages, platform.log);
     if (!lock)
         return RemovalOutcome::Busy;
 
@@ -343,9 +286,7 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     }
     Check(plan, platform.files, platform.registry);
     const bool disconnected = Disconnect(target.executable, plan, platform);
-    ChangeRunValues(plan.values, platform.registry);
-    RemoveFiles(config, plan, platform);
-    NoteRunValues(plan.values, platform.log);
+    RemoveAll(config, plan, platform);
 
     // A machine that no longer serves keeps no rule letting clients in.
     std::optional<std::string> firewallWarning;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "autostart.h"
+#include "file_set.h"
 #include "platform.h"
 #include "roles.h"
 
@@ -22,20 +24,8 @@ enum class RemovalOutcome {
     Busy,          // another save kept the folder too long; nothing changed, the warning shown
 };
 
-// Whether the bytes are the profile a save writes for the role into the installation at
-// `root`, for some server address and port: the same lines, ignoring ASCII case (the paths
-// in it are Windows paths, and a root may be typed in another case).
-bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role);
-
 // One Run value the way back changes: deleted (no `after`), or given `after`.
-struct RunValueChange {
-    Hive hive = Hive::CurrentUser;
-    std::string name;
-    std::string before;
-    std::optional<std::string> after;
-
-    bool operator==(const RunValueChange&) const = default;
-};
+using RunValueChange = ValueChange;
 
 // The changes that leave no Run value of the hive connecting one of `profiles`
 // ("cliente3.ovpn") with the OpenVPN GUI at `executable`: our own value goes; any other
@@ -44,6 +34,11 @@ struct RunValueChange {
 std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
                                             const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view executable, const std::vector<std::string>& profiles);
+// The same, the OpenVPN GUI known by `isGui` (the file a command names, whatever its spelling).
+std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
+                                            const std::vector<std::pair<std::string, std::string>>& values,
+                                            std::string_view executable, const ProgramMatch& isGui,
+                                            const std::vector<std::string>& profiles);
 
 // The installation whose role goes: the one `/openvpn` names, or else the first the
 // installer's record or the default place gives whose config folder exists. Nothing when
@@ -56,8 +51,8 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
                                                Registry& registry, Log& log);
 
 // Removes the role found in the target's config folder. A running OpenVPN GUI is asked first
-// to disconnect its profile; then the Run values change, then the files go as one set: a
-// failure of either puts back what changed and throws SetupError, with everything as it was.
+// to disconnect its profile; then the files and the Run values change as one set: a failure
+// puts back what changed and throws SetupError, with everything as it was.
 RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform);
 
 }  // namespace prumo

@@ -1,5 +1,6 @@
 #include "save.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct Plan {
     ProfilePlacement placement;  // the profile's folder, and an earlier copy to remove
     Owner owner;
     std::vector<CertificateEnd> ends;  // of the certificates placed
+    std::vector<ValueChange> values;   // the Run values the set changes
 };
 
 // Whose the setup is: OpenVPN's automatic service (which reads the key as its own account
@@ -98,6 +100,56 @@ Credential CheckedCredential(CredentialBundle& bundle, FileSystem& files, const 
     return credential;
 }
 
+// The Run values a save changes, with their data now. Without the service: our value in the
+// owner's hive gets the log-on command, and so does every other value there, or in the
+// machine's hive (in either view), that starts this OpenVPN GUI plainly or with a profile of
+// ours: at log-on two instances race, and whichever wins must connect the profile. With the
+// service: our values that would start the profile at log-on too go.
+std::vector<ValueChange> PlanRunValues(const SetupState& state, const Plan& plan, Platform& platform)
+{
+    const ProgramMatch isGui = SameProgramFile(platform.files, state.executablePath);
+    const std::string profile = ProfileFileName(plan.server, state.clientId);
+    std::vector<ValueChange> changes;
+    if (state.runByService) {
+        for (const Hive& hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+            for (const auto& [name, data] : platform.registry.ReadStrings(hive, kRunKey)) {
+                if (SameIgnoringCase(name, kRunValue) && ConnectsProfile(data, isGui, profile))
+                    changes.push_back({hive, name, data, std::nullopt});
+            }
+        }
+        return changes;
+    }
+
+    const std::string command = AutostartCommand(state.executablePath, plan.server, state.clientId);
+    const Hive& owner = plan.owner.hive;
+    const auto values = platform.registry.ReadStrings(owner, kRunKey);
+    std::optional<std::string> ours;
+    std::string ourName = kRunValue;
+    for (const auto& [name, data] : values) {
+        if (SameIgnoringCase(name, kRunValue)) {
+            ours = data;
+            ourName = name;
+        }
+    }
+    if (ours != command)
+        changes.push_back({owner, ourName, ours, command});
+    for (const std::string& name : CompetingRunValues(values, kRunValue, isGui)) {
+        for (const auto& [valueName, data] : values) {
+            if (valueName == name && data != command)
+                changes.push_back({owner, name, data, command});
+        }
+    }
+    for (const Hive& machine : {Hive::LocalMachine, Hive::LocalMachine32}) {
+        if (machine == owner)
+            continue;
+        for (const auto& [name, data] : platform.registry.ReadStrings(machine, kRunKey)) {
+            if (data != command && StartsOpenVpnGui(data, isGui))
+                changes.push_back({machine, name, data, command});
+        }
+    }
+    return changes;
+}
+
 // The checks, in the order the files are written, so that the first failure is the one
 // the write itself would have met.
 Plan Prepare(const SetupState& state, bool server, Platform& platform)
@@ -115,7 +167,8 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         ThrowCannotCreate(caPath, error);
     plan.credentials.push_back({authority, caPath, Protection::Inherited, std::move(caBytes)});
 
-    plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform.registry, platform.files);
+    plan.placement = PlaceProfile(state, ProfileFileName(server, state.clientId), platform.registry, platform.gui,
+                                  platform.files);
     if (Utf16Length(plan.placement.path) > kMaxProfilePath)
         ThrowProfileError(kInvalidFileName, plan.placement.path);
     if (const SystemError error = platform.files.CheckReplaceable(plan.placement.path))
@@ -138,12 +191,20 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
         throw CredentialsRefused(*verdict.refusal);
     plan.ends = std::move(verdict.ends);
 
-    if (state.runByService)
-        return plan;
-    // The hive written must be there to write: another account's is loaded only while it is
-    // logged on.
-    if (const RegistryFailure failure = platform.registry.CheckWritable(plan.owner.hive, kRunKey))
-        ThrowRegistryFailure(failure, plan.owner.hive, kRunValue);
+    plan.values = PlanRunValues(state, plan, platform);
+    // A hive written must be there to write: another account's is loaded only while it is
+    // logged on. The owner's is checked even with nothing to change there.
+    std::vector<Hive> hives;
+    if (!state.runByService)
+        hives.push_back(plan.owner.hive);
+    for (const ValueChange& change : plan.values) {
+        if (std::find(hives.begin(), hives.end(), change.hive) == hives.end())
+            hives.push_back(change.hive);
+    }
+    for (const Hive& hive : hives) {
+        if (const RegistryFailure failure = platform.registry.CheckWritable(hive, kRunKey))
+            ThrowRegistryFailure(failure, hive, kRunValue);
+    }
     return plan;
 }
 
@@ -188,8 +249,10 @@ void Stage(const SetupState& state, FileSet& set, const Plan& plan)
         set.Replace(credential.path, credential.protection);
     const std::size_t profileIndex = set.Replace(plan.placement.path, Protection::Inherited);
     // The profile's copy in the other folder leaves with the set: one role, one runner.
-    if (!plan.placement.earlierCopy.empty())
-        set.Remove(plan.placement.earlierCopy);
+    for (const std::string& leaving : plan.placement.leaving)
+        set.Remove(leaving);
+    for (const ValueChange& value : plan.values)
+        set.Change(value);
     if (const SystemError error = set.Begin())
         ThrowCannotCreate(set.journalPath(), error);
 
@@ -214,9 +277,13 @@ void ReplaceAll(FileSet& set, const Plan& plan)
     if (!failure)
         return;
     try {
+        if (failure->value)
+            throw SetupError(RunValueFailureText(failure->registry, failure->value->hive, failure->value->name,
+                                                 !failure->value->after));
         if (failure->target == plan.placement.path)
             ThrowProfileError(failure->error.code, failure->target);
-        if (failure->target == plan.placement.earlierCopy)
+        const auto& leaving = plan.placement.leaving;
+        if (std::find(leaving.begin(), leaving.end(), failure->target) != leaving.end())
             throw SetupError(
                 FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)}));
         ThrowCannotCreate(failure->target, failure->error);
@@ -227,53 +294,41 @@ void ReplaceAll(FileSet& set, const Plan& plan)
     }
 }
 
-// Our Run value, and the same command for OpenVPN GUI's own values that would race it at
-// log-on.
-void WriteAutostart(const SetupState& state, const Plan& plan, Registry& registry, Log& log)
+// What the set changed, a line each, for the log.
+void NoteChanges(const FileSet& set, Log& log)
 {
-    const Hive& hive = plan.owner.hive;
-    const std::string command = AutostartCommand(state.executablePath, plan.server, state.clientId);
-    if (const RegistryFailure failure = registry.SetString(hive, kRunKey, kRunValue, command))
-        ThrowRegistryFailure(failure, hive, kRunValue);
-    log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, kRunValue, command}));
-    for (const std::string& name :
-         CompetingRunValues(registry.ReadStrings(hive, kRunKey), kRunValue, state.executablePath)) {
-        if (const RegistryFailure failure = registry.SetString(hive, kRunKey, name, command))
-            ThrowRegistryFailure(failure, hive, name);
-        log.Note(FillIn(texts::kNoteAutostart, {HiveName(hive), kRunKey, name, command}));
+    for (const SetEntry& entry : set.entries()) {
+        switch (entry.kind) {
+        case SetEntry::Kind::Replace: log.Note(FillIn(texts::kNoteWritten, {entry.target})); break;
+        case SetEntry::Kind::Remove: log.Note(FillIn(texts::kNoteRemovedFile, {entry.target})); break;
+        case SetEntry::Kind::Value:
+            if (entry.value.after)
+                log.Note(FillIn(texts::kNoteAutostart,
+                                {HiveName(entry.value.hive), kRunKey, entry.target, *entry.value.after}));
+            else
+                log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(entry.value.hive), kRunKey, entry.target}));
+            break;
+        }
     }
+    for (const std::string& leftover : set.leftovers())
+        log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
 }
 
-// Everything a save changes on the machine, under the lock of the installation's config
-// folder: a set a killed save left is put right first, then the new set goes in whole, then
-// the log-on start (or, when OpenVPN's automatic service runs the role, our stale Run
-// values go). False when another save kept the folder too long. `placement` tells where
-// the profile went, `ends` when the certificates placed end.
-bool WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement,
+// Everything a save changes on the machine, in one set: the files written beside their
+// targets, the pause, then the files and the log-on start (or, when OpenVPN's automatic
+// service runs the role, our stale Run values going) replaced together. `placement` tells
+// where the profile went, `ends` when the certificates placed end.
+void WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement,
                 std::vector<CertificateEnd>& ends)
 {
-    const std::string config = state.installRoot + "\\config";
-    const std::optional<FolderLockHolder> lock =
-        LockAndRepair(config, texts::kSaveBusy, platform.files, platform.messages, platform.log);
-    if (!lock)
-        return false;
-
     const Plan plan = Prepare(state, server, platform);
-    FileSet set(platform.files, config, platform.processTag);
+    FileSet set(platform.files, platform.registry, state.installRoot + "\\config", platform.processTag);
     Stage(state, set, plan);
+    platform.pause.Sleep(kPauseBeforeAutostart);
     ReplaceAll(set, plan);
-    for (const SetEntry& file : set.entries())
-        platform.log.Note(FillIn(file.kind == SetEntry::Kind::Remove ? texts::kNoteRemovedFile : texts::kNoteWritten,
-                                 {file.target}));
+    NoteChanges(set, platform.log);
     placement = plan.placement;
     ends = plan.ends;
-
-    platform.pause.Sleep(kPauseBeforeAutostart);
-    if (state.runByService)
-        RemoveStaleRunValues(placement, platform.registry, platform.log);
-    else
-        WriteAutostart(state, plan, platform.registry, platform.log);
-    return true;
 }
 
 }  // namespace
@@ -283,6 +338,11 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
     if (!role)
         return SaveOutcome::Stopped;
+    // The executable as it is written and compared from here on: its full path, without "." or
+    // ".." steps, so that the log-on command names the file plainly.
+    std::string canonical;
+    if (!platform.files.FullFolderPath(state.executablePath, canonical))
+        state.executablePath = canonical;
     UseTypedExecutable(state, platform.files);
     // An executable at the root of a drive or share has no installation around it.
     if (!IsFullPath(state.installRoot)) {
@@ -294,11 +354,24 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     // for that begins now, while the files are written and the save pauses.
     if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
         platform.launcher.Prepare();
+    // One save or removal at a time, from the repair of a killed one to the hand-off: the
+    // lock, a file in the config folder, is held until the save returns. A missing folder is
+    // told as its first file's creation would tell it.
+    const std::string config = state.installRoot + "\\config";
+    if (const SystemError error = platform.files.CheckFolder(config))
+        ThrowCannotCreate(ConfigFilePath(state.installRoot, AuthorityCredential().fileName), error);
+    const SetScope scope =
+        ScopeOf(state.installRoot, AutostartFolder(platform.registry, platform.gui, state.installRoot),
+                state.executablePath);
+    const std::optional<FolderLockHolder> lock =
+        LockAndRepair(config, scope, texts::kSaveBusy, platform.files, platform.registry, platform.messages,
+                      platform.log);
+    if (!lock)
+        return SaveOutcome::Busy;
     ProfilePlacement placement;
     std::vector<CertificateEnd> ends;
     try {
-        if (!WriteSetup(state, role->server, platform, placement, ends))
-            return SaveOutcome::Busy;
+        WriteSetup(state, role->server, platform, placement, ends);
     } catch (const CredentialsRefused& refused) {
         platform.messages.Show(MessageKind::Warning, refused.what());
         return SaveOutcome::Refused;

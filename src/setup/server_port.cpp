@@ -1,6 +1,7 @@
 #include "server_port.h"
 
 #include <memory>
+#include <vector>
 
 #include "errors.h"
 #include "strings.h"
@@ -29,39 +30,69 @@ std::string PortNumber(std::string_view text)
     return std::to_string(value);
 }
 
-// Removes one rule of the name at a time until the firewall finds none. A firewall that
-// cannot find rules (Wine's says "not implemented") gets one Remove, and the outcome stays
-// unconfirmed.
-std::optional<Problem> RemoveAll(FirewallRules& rules, const std::string& name, int& removed)
+// Whether a rule the firewall holds is the tool's own: its name and its grouping. An
+// administrator's rule of the same name in another grouping is not.
+bool IsOurs(const FirewallRule& held) { return held.grouping == texts::kFirewallRuleGrouping; }
+
+// The tool's rules of the name, as the firewall lists them.
+SystemError FindOurs(FirewallRules& rules, const std::string& name, std::vector<FirewallRule>& ours)
+{
+    std::vector<FirewallRule> all;
+    if (SystemError error = rules.FindAll(name, all))
+        return error;
+    ours.clear();
+    for (FirewallRule& rule : all) {
+        if (IsOurs(rule))
+            ours.push_back(std::move(rule));
+    }
+    return {};
+}
+
+// Removes the tool's rules of the name one at a time until the firewall lists none. With a
+// firewall that cannot list rules (Wine's says "not implemented") nobody can tell which are
+// the tool's: none is removed, and the outcome stays unconfirmed.
+std::optional<Problem> RemoveOurs(FirewallRules& rules, const std::string& name, int& removed)
 {
     for (;;) {
-        std::optional<FirewallRule> found;
-        if (const SystemError error = rules.Find(name, found)) {
-            if (const SystemError notRemoved = rules.Remove(name))
-                return Problem{false, FillIn(texts::kFirewallCannotRemove, {Reason(notRemoved)})};
+        std::vector<FirewallRule> ours;
+        if (const SystemError error = FindOurs(rules, name, ours))
             return Problem{true, FillIn(texts::kFirewallCannotList, {Reason(error)})};
-        }
-        if (!found)
+        if (ours.empty())
             return std::nullopt;
         if (removed == kMaxRulesRemoved)
             return Problem{false, texts::kFirewallRulesStay};
-        if (const SystemError error = rules.Remove(name))
+        if (const SystemError error = rules.Remove(name, texts::kFirewallRuleGrouping))
             return Problem{false, FillIn(texts::kFirewallCannotRemove, {Reason(error)})};
         ++removed;
     }
 }
 
-// What makes the rule let the clients in; its description and grouping do not.
+// What makes the rule let the clients in; its description does not.
 bool LetsTheSamePortIn(const FirewallRule& kept, const FirewallRule& rule)
 {
     return kept.localPorts == rule.localPorts && kept.tcp && kept.inbound && kept.allow && kept.enabled &&
            kept.everyProfile;
 }
 
+// Local rules the firewall does not apply let nobody in, whatever they say. A firewall that
+// cannot tell is taken at its rules' word.
+std::optional<Problem> Overridden(FirewallRules& rules)
+{
+    LocalRules state = LocalRules::Applied;
+    if (rules.LocalRulesState(state))
+        return std::nullopt;
+    switch (state) {
+    case LocalRules::Applied: return std::nullopt;
+    case LocalRules::OverriddenByPolicy: return Problem{false, texts::kFirewallPolicyOverrides};
+    case LocalRules::InboundBlocked: return Problem{false, texts::kFirewallInboundBlocked};
+    }
+    return std::nullopt;
+}
+
 std::optional<Problem> OpenPort(FirewallRules& rules, const FirewallRule& rule, Log& log)
 {
     int removed = 0;
-    const std::optional<Problem> cleared = RemoveAll(rules, rule.name, removed);
+    const std::optional<Problem> cleared = RemoveOurs(rules, rule.name, removed);
     if (cleared && !cleared->unconfirmed)
         return cleared;
     if (const SystemError error = rules.Add(rule))
@@ -69,13 +100,15 @@ std::optional<Problem> OpenPort(FirewallRules& rules, const FirewallRule& rule, 
     if (cleared)
         return cleared;
     // Read back: a firewall may accept a rule and keep nothing.
-    std::optional<FirewallRule> kept;
-    if (const SystemError error = rules.Find(rule.name, kept))
+    std::vector<FirewallRule> kept;
+    if (const SystemError error = FindOurs(rules, rule.name, kept))
         return Problem{true, FillIn(texts::kFirewallCannotList, {Reason(error)})};
-    if (!kept)
+    if (kept.empty())
         return Problem{false, texts::kFirewallKeptNothing};
-    if (!LetsTheSamePortIn(*kept, rule))
+    if (kept.size() > 1 || !LetsTheSamePortIn(kept.front(), rule))
         return Problem{false, texts::kFirewallRuleDiffers};
+    if (std::optional<Problem> overridden = Overridden(rules))
+        return overridden;
     log.Note(FirewallRuleNote(removed > 0, rule.localPorts));
     return std::nullopt;
 }
@@ -83,7 +116,7 @@ std::optional<Problem> OpenPort(FirewallRules& rules, const FirewallRule& rule, 
 std::optional<Problem> ClosePort(FirewallRules& rules, const std::string& name, Log& log)
 {
     int removed = 0;
-    if (std::optional<Problem> problem = RemoveAll(rules, name, removed))
+    if (std::optional<Problem> problem = RemoveOurs(rules, name, removed))
         return problem;
     if (removed > 0)
         log.Note(FirewallRuleRemovedNote());

@@ -19,8 +19,10 @@ inline constexpr int kMaxRulesRemoved = 64;
 // The rule that lets TCP in on the server's port (the port field, as validated).
 FirewallRule ServerPortRule(std::string_view port);
 
-// Makes the firewall hold exactly one rule of the fixed name: on the server, the one that lets
-// `port` in (every rule of the name removed first, as Add keeps duplicates); on a client, none.
+// Makes the firewall hold exactly one rule of the fixed name and the tool's grouping: on the
+// server, the one that lets `port` in (every one of ours removed first, as Add keeps
+// duplicates), and told unless the firewall applies local rules; on a client, none. A rule of
+// the name in another grouping is someone else's, and stays.
 // Logs the rule added, replaced or removed. Returns the warning to show in place of the
 // confirmation when that could not be done, or could not be confirmed.
 std::optional<std::string> UpdateServerPortRule(bool server, std::string_view port, Firewall& firewall, Log& log);

@@ -31,6 +31,58 @@ std::string AsciiLower(std::string_view text)
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
 
+namespace {
+
+// The next code point of UTF-8 text, from `at`; a byte that starts no valid sequence stands for
+// itself.
+char32_t NextCodePoint(std::string_view text, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more == 0 || at + static_cast<std::size_t>(more) > text.size())
+        return lead;
+    char32_t code = lead & (0x3F >> more);
+    for (int i = 0; i < more; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+    return code;
+}
+
+// A letter's simple upper case for the scripts a Windows path is written in here: Latin
+// (ASCII, Latin-1, Latin Extended-A), Greek and Cyrillic.
+char32_t UpperCase(char32_t c)
+{
+    if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Pairs: upper case even below U+0138, odd from U+0139 to U+0148 and U+0179 to U+017E.
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper)
+            return c % 2 == 0 ? c - 1 : c;
+        return c % 2 == 1 ? c - 1 : c;
+    }
+    if ((c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
+        return c - 0x20;
+    if (c == 0x3C2)
+        return 0x3A3;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
+}
+
+}  // namespace
+
+bool SamePathText(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (UpperCase(NextCodePoint(a, i)) != UpperCase(NextCodePoint(b, j)))
+            return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
 std::string_view Trimmed(std::string_view text, std::string_view characters)
 {
     while (!text.empty() && characters.find(text.front()) != std::string_view::npos)

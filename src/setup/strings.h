@@ -19,6 +19,10 @@ std::string AsciiLower(std::string_view text);
 // Whether the texts are the same but for the case of A to Z.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether two paths' texts are the same but for case, folded as Windows' file systems fold it
+// (each letter's simple upper case: "Usuários" and "USUÁRIOS" are one folder).
+bool SamePathText(std::string_view a, std::string_view b);
+
 // The text without the given characters at either end.
 std::string_view Trimmed(std::string_view text, std::string_view characters);
 

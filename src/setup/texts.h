@@ -16,6 +16,9 @@ inline constexpr char kWrongExecutable[] = "Nome do executável está incorreto!
 inline constexpr char kBadPort[] = "Porta inválida!";
 inline constexpr char kBadAddress[] = "Endereço do servidor inválido!";
 inline constexpr char kExecutableNotFound[] = "Executável do OpenVPN GUI não encontrado!";
+inline constexpr char kExecutablePathTooLong[] =
+    "Caminho do OpenVPN GUI longo demais: o Windows não inicia no logon um programa com mais de 259 caracteres no "
+    "caminho!";
 inline constexpr char kSaved[] = "Configurações aplicadas com sucesso!";
 inline constexpr char kNoInstallationRoot[] =
     "O openvpn-gui.exe deve estar na pasta bin de uma instalação do OpenVPN, não na raiz de uma unidade ou de um "
@@ -50,6 +53,9 @@ inline constexpr char kNoteNotOurs[] = "O perfil {} não é o que o Prumo grava:
 inline constexpr char kNoteCaKept[] = "O arquivo {} fica: o perfil {} também o usa.";
 inline constexpr char kNoteDisconnected[] = "O OpenVPN GUI em execução desconectou o perfil {}.";
 inline constexpr char kNoteRemovedFile[] = "Arquivo removido: {}";
+// A side file of a finished set that could not be removed ({} its path).
+inline constexpr char kNoteLeftoverKept[] =
+    "O arquivo {}, de uma gravação já concluída, não pôde ser removido: ele fica, sem impedir esta gravação.";
 // The hive, the key, the value's name; then the command it was given back.
 inline constexpr char kNoteRunValueRemoved[] = "Inicialização automática removida: {}\\{} \"{}\"";
 inline constexpr char kNoteRunValueRestored[] = "Inicialização automática devolvida: {}\\{} \"{}\" = {}";
@@ -99,7 +105,14 @@ inline constexpr char kProfileFolderUnknown[] =
     "Para conectar, faça o valor config_dir da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN indicar {} (ou copie "
     "os arquivos gravados para {}); depois saia do OpenVPN GUI e abra-o de novo.";
 inline constexpr char kCannotStartGui[] =
-    "Não foi possível iniciar o OpenVPN GUI ({}). O perfil e a inicialização automática já foram gravados.";
+    "Não foi possível iniciar o OpenVPN GUI ({}). O perfil e a inicialização automática já foram gravados: ele "
+    "conectará no próximo logon.";
+// Why a launch did not start OpenVPN GUI: it was not seen running ({} seconds), or no desktop
+// shell stands for the person at the desktop to start it as.
+inline constexpr char kGuiNotSeenRunning[] = "ele não apareceu em execução em {} s";
+inline constexpr char kNoDesktopToStartGui[] =
+    "nenhum shell da área de trabalho o iniciou como a pessoa da área de trabalho, e o Prumo não o inicia com a "
+    "própria elevação";
 
 // The inbound rule of Windows Firewall that lets the clients reach the server's port, and the
 // commands that make it ({} its name, then the port) or remove it ({} its name) by hand.
@@ -120,6 +133,11 @@ inline constexpr char kFirewallCannotList[] = "o firewall não informa que regra
 inline constexpr char kFirewallRulesStay[] = "as regras anteriores continuam lá depois de removidas";
 inline constexpr char kFirewallKeptNothing[] = "o firewall aceitou a regra, mas ela não está entre as regras dele";
 inline constexpr char kFirewallRuleDiffers[] = "a regra guardada pelo firewall não libera essa porta";
+inline constexpr char kFirewallPolicyOverrides[] =
+    "a política de grupo faz o firewall ignorar as regras locais, como a do Prumo: peça ao administrador da rede "
+    "que libere a porta na política";
+inline constexpr char kFirewallInboundBlocked[] =
+    "o firewall está bloqueando todas as conexões de entrada, mesmo as que uma regra libera";
 // Shown in place of the confirmation. On the server ({} the port, what went wrong, the command
 // that opens it): the port could not be opened, or could not be confirmed open.
 inline constexpr char kServerPortNotOpened[] =
@@ -207,8 +225,8 @@ inline constexpr char kNoteDesktopAccount[] =
 inline constexpr char kNoteStarted[] = "OpenVPN GUI iniciado com o perfil {}.";
 // OpenVPN GUI was started by Prumo itself, not through the desktop's shell ({} the reason).
 inline constexpr char kNoteStartedDirectly[] =
-    "Sem o shell da área de trabalho ({}): o OpenVPN GUI foi iniciado pelo próprio Prumo, com a conta e a elevação "
-    "dele.";
+    "O shell da área de trabalho não iniciou o OpenVPN GUI ({}): ele foi iniciado com a conta da área de trabalho, "
+    "sem a elevação do Prumo.";
 inline constexpr char kNoteRunningInstance[] = "O OpenVPN GUI em execução recebeu o perfil {}.";
 inline constexpr char kNoteNoDesktop[] =
     "Sessão sem área de trabalho (serviço): o OpenVPN GUI não foi iniciado; o perfil {} conectará no próximo logon.";
@@ -219,8 +237,8 @@ inline constexpr char kNoteFirewallRuleReplaced[] =
 inline constexpr char kNoteFirewallRuleRemoved[] =
     "Firewall do Windows: regra \"{}\" removida (esta máquina não é o servidor)";
 inline constexpr char kNoteServiceRunning[] =
-    "Serviço OpenVPNService reiniciado e em execução, com início automático: o túnel do perfil {} sobe agora, e a "
-    "cada partida do Windows, sem esperar um logon.";
+    "Serviço OpenVPNService reiniciado e em execução, com início automático: ele inicia o perfil {} agora e a cada "
+    "partida do Windows, sem esperar um logon.";
 inline constexpr char kNoteServiceRestarted[] =
     "Serviço OpenVPNService reiniciado, se estava em execução: o túnel que ele mantinha com a cópia anterior do "
     "perfil {} foi encerrado.";
@@ -257,6 +275,15 @@ inline constexpr char kServiceNotRestartedAfterRemoval[] =
     "Os arquivos foram removidos, mas o serviço OpenVPNService, que ainda pode manter o túnel de {}, {}.\n\n"
     "Reinicie-o à mão, num prompt de comando de administrador: sc stop OpenVPNService e depois sc start "
     "OpenVPNService.";
+// The service's folder as the installer recorded it ({} the folder) is not a full path, or is
+// the config folder itself.
+inline constexpr char kAutostartFolderNotFull[] =
+    "O valor autostart_config_dir da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN (\"{}\") não é um caminho "
+    "completo: o serviço OpenVPNService não encontraria o perfil. Nada foi alterado";
+inline constexpr char kAutostartFolderIsConfig[] =
+    "A pasta de início automático do serviço OpenVPNService ({}) é a própria pasta config: o serviço e o OpenVPN GUI "
+    "iniciariam o mesmo perfil duas vezes. Faça o valor autostart_config_dir da chave "
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN indicar outra pasta. Nada foi alterado";
 inline constexpr char kServiceMissing[] = "não está instalado (reinstale o OpenVPN incluindo o OpenVPN Service)";
 inline constexpr char kServiceNotConfigured[] = "não pôde ser configurado para iniciar automaticamente";
 inline constexpr char kServiceNotStopped[] = "não parou para ser reiniciado";
@@ -268,6 +295,7 @@ inline constexpr char kCannotOpenLog[] = "Não foi possível abrir o arquivo de 
 inline constexpr char kLogInConfig[] = "O arquivo de registro \"{}\" fica dentro da pasta {}, onde o Prumo grava os "
                                        "arquivos do OpenVPN: escolha outro lugar.";
 inline constexpr char kLogHasLinks[] = "o arquivo tem mais de um nome (vínculos físicos)";
+inline constexpr char kLogThroughLink[] = "o caminho passa por um vínculo simbólico ou uma junção";
 inline constexpr char kUsageNeedsTodos[] =
     "Executando como SYSTEM, a inicialização automática da conta SYSTEM não vale para ninguém: adicione /todos "
     "para gravá-la para todas as contas (HKEY_LOCAL_MACHINE).";
@@ -297,6 +325,10 @@ inline constexpr char kInterruptedSetNotPutBack[] =
     "changed";
 inline constexpr char kForeignJournal[] =
     "The journal \"{}\" is not one Prumo can read. Nothing was changed; move it away to save again";
+// A journal that names something not Prumo's own: the journal, then what it names.
+inline constexpr char kDistrustedJournal[] =
+    "The journal \"{}\" names \"{}\", which is not a file or Run value Prumo writes. Nothing was changed; move "
+    "the journal away to save again";
 // A failed save whose files could not all be put back: their earlier versions stay beside
 // them ("<name>.<process>-<n>.bak") until a save succeeds. The failure, then the paths, the
 // first after kNotPutBackFirst, each other after kNotPutBackNext, then kNotPutBackEnd.

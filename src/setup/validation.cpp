@@ -79,8 +79,9 @@ const char* SaveProblem(const SetupState& state, FileSystem& files)
         return texts::kBadAddress;
     // The executable is started at every log-on and by the save: it must be a program that
     // is there, named by a full path no matter which folder is current.
-    if (!IsFullPath(state.executablePath) || Utf16Length(state.executablePath) > kMaxPath ||
-        !files.FileExists(state.executablePath))
+    if (Utf16Length(state.executablePath) > kMaxPath)
+        return texts::kExecutablePathTooLong;
+    if (!IsFullPath(state.executablePath) || !files.FileExists(state.executablePath))
         return texts::kExecutableNotFound;
     return nullptr;
 }

@@ -70,15 +70,23 @@ std::wstring CurrentUserSid()
     return tokenUser.empty() ? std::wstring() : SidText(UserSid(tokenUser));
 }
 
-std::wstring DesktopShellAccountSid()
+DWORD DesktopShellProcessId()
 {
     if (hooks::NoDesktopShell())
-        return {};
+        return 0;
     HWND shell = GetShellWindow();
     if (!shell)
         shell = FindWindowW(L"Shell_TrayWnd", nullptr);
     DWORD processId = 0;
-    if (!shell || !GetWindowThreadProcessId(shell, &processId) || processId == 0)
+    if (!shell || !GetWindowThreadProcessId(shell, &processId))
+        return 0;
+    return processId;
+}
+
+std::wstring DesktopShellAccountSid()
+{
+    const DWORD processId = DesktopShellProcessId();
+    if (processId == 0)
         return {};
     const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process)

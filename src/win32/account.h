@@ -1,6 +1,8 @@
 // Who and where the process runs: the account, and the session.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace prumo::win32 {
@@ -12,10 +14,12 @@ bool RunningAsLocalSystem();
 // when it cannot be read.
 std::wstring CurrentUserSid();
 
-// The SID of the account the desktop's shell process (Explorer) runs as, found by its desktop
-// window (GetShellWindow) or else its taskbar (Wine's shell registers no desktop window, only
-// the taskbar). Empty where no shell stands for the desktop (Explorer not running, session 0)
-// or PRUMO_TEST_NO_DESKTOP_SHELL is set.
+// The process of the desktop's shell (Explorer), found by its desktop window (GetShellWindow)
+// or else its taskbar (Wine's shell registers no desktop window, only the taskbar). 0 where no
+// shell stands for the desktop (Explorer not running, session 0) or a test switched it off.
+DWORD DesktopShellProcessId();
+
+// The SID of the account the desktop's shell process runs as; empty where there is none.
 std::wstring DesktopShellAccountSid();
 
 // The SID of the account logged on to this process's session, as the session names it

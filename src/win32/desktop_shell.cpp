@@ -53,14 +53,12 @@ HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell)
     return application->QueryInterface(IID_IShellDispatch2, shell.ReceiveVoid());
 }
 
-SystemError Execute(IShellDispatch2& shell, const std::wstring& executable, const std::wstring& parameters)
+SystemError Execute(IShellDispatch2& shell, const std::wstring& executable, const std::wstring& parameters,
+                    const std::wstring& directory)
 {
     const Bstr file(executable);
     const TextVariant arguments(parameters);
-    // Started in this process's current folder, as a program this process starts would be.
-    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
-    current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
-    const TextVariant folder(current);
+    const TextVariant folder(directory);
     const TextVariant operation(L"");
     VARIANT show{};
     show.vt = VT_I4;
@@ -82,7 +80,10 @@ struct DesktopShellThread {
     UniqueHandle asked{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     UniqueHandle answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     // Set before `asked`: the program to start, or nothing when the owner goes without one.
-    std::optional<std::pair<std::wstring, std::wstring>> request;
+    struct Request {
+        std::wstring executable, parameters, folder;
+    };
+    std::optional<Request> request;
     // Set before `answered`.
     SystemError result;
 };
@@ -104,7 +105,8 @@ DWORD WINAPI ShellThreadMain(void* data)
         if (FAILED(found))
             shared->result = ComError(found);
         else
-            shared->result = Execute(*shell.get(), shared->request->first, shared->request->second);
+            shared->result = Execute(*shell.get(), shared->request->executable, shared->request->parameters,
+                                     shared->request->folder);
     }
     SetEvent(shared->answered.get());
     return 0;
@@ -139,7 +141,8 @@ DesktopShell::~DesktopShell()
     WaitForSingleObject(thread_.get(), kUnusedThreadWaitMs);
 }
 
-SystemError DesktopShell::Launch(const std::wstring& executable, const std::wstring& parameters)
+SystemError DesktopShell::Launch(const std::wstring& executable, const std::wstring& parameters,
+                                 const std::wstring& folder)
 {
     if (hooks::NoDesktopShell())
         return Error(ERROR_NOT_FOUND);
@@ -147,9 +150,10 @@ SystemError DesktopShell::Launch(const std::wstring& executable, const std::wstr
         return startError_;
     if (WaitForSingleObject(shared_->asked.get(), 0) == WAIT_OBJECT_0)
         return Error(ERROR_INVALID_FUNCTION);  // asked once already
-    shared_->request.emplace(executable, parameters);
+    shared_->request.emplace(DesktopShellThread::Request{executable, parameters, folder});
     SetEvent(shared_->asked.get());
-    WaitForSingleObject(shared_->answered.get(), INFINITE);
+    if (WaitForSingleObject(shared_->answered.get(), kAnswerWaitMs) != WAIT_OBJECT_0)
+        return Error(ERROR_TIMEOUT);
     return shared_->result;
 }
 

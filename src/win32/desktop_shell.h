@@ -23,11 +23,14 @@ public:
     DesktopShell& operator=(const DesktopShell&) = delete;
 
     // Asks the desktop's shell to start the program with its default action, shown normally,
-    // in this process's current folder (IShellWindows::FindWindowSW(SWC_DESKTOP), then its
-    // view's IShellDispatch2::ShellExecute), and waits for its answer. Fails, with the reason,
-    // where no shell window stands for the desktop (another shell, or Explorer not running) or
-    // it refuses. Once only.
-    SystemError Launch(const std::wstring& executable, const std::wstring& parameters);
+    // in `folder` (IShellWindows::FindWindowSW(SWC_DESKTOP), then its view's
+    // IShellDispatch2::ShellExecute), and waits for its answer, at most kAnswerWaitMs. Fails,
+    // with the reason, where no shell window stands for the desktop (another shell, or Explorer
+    // not running), it refuses, or it does not answer in time. Once only.
+    SystemError Launch(const std::wstring& executable, const std::wstring& parameters, const std::wstring& folder);
+
+    // How long a shell that does not answer is waited for: a hung Explorer must not hang a save.
+    static constexpr DWORD kAnswerWaitMs = 20000;
 
 private:
     std::shared_ptr<DesktopShellThread> shared_;

@@ -109,41 +109,20 @@ private:
     UniqueHandle handle_;
 };
 
-class MutexLock : public FolderLock {
+// The lock of a folder's saves: a file in the folder itself, opened with no sharing and deleted
+// when its handle closes. Only those who can create files in the installation's config
+// folder (administrators and SYSTEM, as the installer leaves it) can hold it; any spelling of
+// the folder's path meets the same file; and a holder that dies leaves it free at once.
+class FileLock : public FolderLock {
 public:
-    explicit MutexLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
-    ~MutexLock() override { ReleaseMutex(mutex_.get()); }
+    explicit FileLock(UniqueHandle file) : file_(std::move(file)) {}
 
 private:
-    UniqueHandle mutex_;
+    UniqueHandle file_;
 };
 
-// FNV-1a, 64 bits: a short, stable name for a longer text.
-std::uint64_t Fingerprint(std::wstring_view text)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (wchar_t c : text) {
-        hash ^= static_cast<std::uint16_t>(c);
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-// The name of a folder's lock: the folder's identity on its volume where it can be opened,
-// so that every spelling of its path (case, short names, links) meets the same lock; else its
-// full path in capitals.
-std::wstring LockName(const std::wstring& folder)
-{
-    if (const std::wstring identity = FileIdentity(folder); !identity.empty())
-        return L"Global\\Prumo-save-" + identity;
-    std::wstring full = FullPath(folder);
-    if (full.empty())
-        full = folder;
-    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    wchar_t name[64];
-    swprintf(name, 64, L"Global\\Prumo-save-path-%016llx", static_cast<unsigned long long>(Fingerprint(full)));
-    return name;
-}
+constexpr wchar_t kLockName[] = L"Prumo.lock";
+constexpr DWORD kLockPollMs = 50;
 
 }  // namespace
 
@@ -303,18 +282,60 @@ SystemError Win32FileSystem::Append(const std::string& path, std::string_view by
 
 LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held)
 {
-    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, LockName(Widen(folder)).c_str()));
-    if (!mutex)
-        return {LockStatus::Failed, LastError()};
-    switch (WaitForSingleObject(mutex.get(), timeoutMs)) {
-    case WAIT_OBJECT_0:
-    case WAIT_ABANDONED:  // its holder died: what it left is the journal's to put right
-        held = std::make_unique<MutexLock>(std::move(mutex));
-        return {LockStatus::Held, {}};
-    case WAIT_TIMEOUT: return {LockStatus::Busy, {}};
-    default: return {LockStatus::Failed, LastError()};
+    const std::wstring path = LongFormPath(Widen(folder) + L"\\" + kLockName);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                                nullptr));
+        if (file) {
+            held = std::make_unique<FileLock>(std::move(file));
+            return {LockStatus::Held, {}};
+        }
+        const DWORD code = GetLastError();
+        // Held by another save; or just let go, the file still being deleted, which Windows
+        // tells as access denied. Denied with no file there is the folder refusing us.
+        const bool another = code == ERROR_SHARING_VIOLATION || code == ERROR_DELETE_PENDING ||
+                          (code == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!another)
+            return {LockStatus::Failed, Error(code)};
+        if (GetTickCount64() >= deadline)
+            return {LockStatus::Busy, {}};
+        Sleep(kLockPollMs);
     }
 }
+
+SystemError Win32FileSystem::ReadOwn(const std::string& path, std::size_t limit, std::string& bytes)
+{
+    const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        return LastError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information))
+        return LastError();
+    // A link or junction planted under the name is not followed, nor is a second name.
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        information.nNumberOfLinks > 1)
+        return Error(ERROR_CANT_ACCESS_FILE);
+    if ((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow) > limit)
+        return Error(ERROR_FILE_TOO_LARGE);
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
+            return LastError();
+        if (got == 0)
+            return {};
+        bytes.append(buffer, got);
+        if (bytes.size() > limit)
+            return Error(ERROR_FILE_TOO_LARGE);
+    }
+}
+
+std::string Win32FileSystem::Identity(const std::string& path) { return Narrow(FileIdentity(Widen(path))); }
 
 std::string ProcessTag() { return std::to_string(GetCurrentProcessId()); }
 

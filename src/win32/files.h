@@ -23,10 +23,12 @@ public:
     SystemError Move(const std::string& from, const std::string& to, bool replace) override;
     SystemError Remove(const std::string& path) override;
     SystemError Read(const std::string& path, std::string& bytes) override;
+    SystemError ReadOwn(const std::string& path, std::size_t limit, std::string& bytes) override;
+    std::string Identity(const std::string& path) override;
     SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override;
     SystemError Append(const std::string& path, std::string_view bytes) override;
-    // The lock is a mutex in the Global\ namespace, named after the folder: every session's
-    // saves meet it, and it is free again when its holder dies.
+    // The lock is a file in the folder, Prumo.lock, open with no sharing and deleted when it
+    // closes: every session's saves meet it, and it is free again when its holder dies.
     LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override;
 };
 

@@ -5,8 +5,10 @@
 #include <netfw.h>
 
 #include <utility>
+#include <vector>
 
 #include "com.h"
+#include "system_dlls.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -55,26 +57,57 @@ public:
         return {};
     }
 
-    SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
+    SystemError FindAll(const std::string& name, std::vector<FirewallRule>& found) override
     {
-        found.reset();
-        const Bstr wanted(Widen(name));
-        ComPtr<INetFwRule> rule;
-        const HRESULT result = rules_->Item(wanted.get(), rule.Receive());
-        if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-            return {};
-        if (FAILED(result))
-            return ComError(result);
-        if (!rule.get())
-            return ComError(E_POINTER);
-        return Read(rule.get(), found.emplace());
+        found.clear();
+        return EachRule([&](INetFwRule& rule, const std::string& ruleName, bool&) -> HRESULT {
+            if (ruleName != name)
+                return S_OK;
+            FirewallRule read;
+            if (const SystemError error = Read(&rule, read))
+                return static_cast<HRESULT>(error.code);
+            found.push_back(std::move(read));
+            return S_OK;
+        });
     }
 
-    SystemError Remove(const std::string& name) override
+    // The collection removes rules by name only: the one of ours is first given a name of its
+    // own, so that another rule of the same name (an administrator's) stays.
+    SystemError Remove(const std::string& name, const std::string& grouping) override
     {
-        const Bstr wanted(Widen(name));
+        static LONG renamed = 0;
+        const std::wstring unique = Widen(name) + L" (Prumo " + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(InterlockedIncrement(&renamed)) + L")";
+        bool found = false;
+        if (const SystemError error = EachRule([&](INetFwRule& rule, const std::string& ruleName, bool& stop) -> HRESULT {
+                std::string ruleGrouping;
+                if (ruleName != name)
+                    return S_OK;
+                if (const HRESULT result = GetString(&rule, &INetFwRule::get_Grouping, ruleGrouping); FAILED(result))
+                    return result;
+                if (ruleGrouping != grouping)
+                    return S_OK;
+                stop = found = true;
+                const Bstr newName(unique);
+                return newName.Made() ? rule.put_Name(newName.get()) : E_OUTOFMEMORY;
+            }))
+            return error;
+        if (!found)
+            return {};
+        const Bstr wanted(unique);
         if (const HRESULT result = rules_->Remove(wanted.get()); FAILED(result))
             return ComError(result);
+        return {};
+    }
+
+    SystemError LocalRulesState(LocalRules& state) override
+    {
+        NET_FW_MODIFY_STATE modify = NET_FW_MODIFY_STATE_OK;
+        if (const HRESULT result = policy_->get_LocalPolicyModifyState(&modify); FAILED(result))
+            return ComError(result);
+        state = modify == NET_FW_MODIFY_STATE_GP_OVERRIDE      ? LocalRules::OverriddenByPolicy
+                : modify == NET_FW_MODIFY_STATE_INBOUND_BLOCKED ? LocalRules::InboundBlocked
+                                                                : LocalRules::Applied;
         return {};
     }
 
@@ -106,6 +139,46 @@ public:
     }
 
 private:
+    // Calls `visit` with each rule of the collection and its name, until it sets `stop` or
+    // fails.
+    template <typename Visit>
+    SystemError EachRule(Visit visit)
+    {
+        ComPtr<IUnknown> unknown;
+        if (const HRESULT result = rules_->get__NewEnum(unknown.Receive()); FAILED(result))
+            return ComError(result);
+        if (!unknown.get())
+            return ComError(E_POINTER);
+        ComPtr<IEnumVARIANT> items;
+        if (const HRESULT result = unknown->QueryInterface(IID_IEnumVARIANT, items.ReceiveVoid()); FAILED(result))
+            return ComError(result);
+        for (;;) {
+            VARIANT item{};
+            ULONG fetched = 0;
+            const HRESULT next = items->Next(1, &item, &fetched);
+            if (FAILED(next))
+                return ComError(next);
+            if (next != S_OK || fetched == 0)
+                return {};
+            ComPtr<INetFwRule> rule;
+            HRESULT result = S_OK;
+            if (item.vt == VT_DISPATCH && item.pdispVal)
+                result = item.pdispVal->QueryInterface(__uuidof(INetFwRule), rule.ReceiveVoid());
+            loaded::VariantClear()(&item);
+            if (FAILED(result))
+                return ComError(result);
+            if (!rule.get())
+                continue;
+            std::string name;
+            bool stop = false;
+            if (FAILED(result = GetString(rule.get(), &INetFwRule::get_Name, name)) ||
+                FAILED(result = visit(*rule.get(), name, stop)))
+                return ComError(result);
+            if (stop)
+                return {};
+        }
+    }
+
     static SystemError Read(INetFwRule* rule, FirewallRule& read)
     {
         LONG protocol = 0;

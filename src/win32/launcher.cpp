@@ -2,13 +2,12 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "account.h"
 #include "desktop_shell.h"
 #include "handles.h"
-#include "system_dlls.h"
-#include "text.h"
+#include "setup/texts.h"
 #include "test_hooks.h"
+#include "text.h"
 
 namespace prumo::win32 {
 
@@ -29,6 +28,53 @@ void Win32Launcher::Prepare()
     shellUsed_ = false;
 }
 
+namespace {
+
+// The folder of a program's file: where it is started, rather than in this process's current
+// folder (often a share, or the folder the file dialog last showed).
+std::wstring FolderOf(const std::wstring& program)
+{
+    const std::size_t cut = program.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : program.substr(0, cut);
+}
+
+// Starts the program with the token of the desktop's shell process: as the person at the
+// desktop, with their own elevation, whoever this process runs as.
+SystemError StartAsDesktopAccount(const std::wstring& program, const std::wstring& parameters)
+{
+    const DWORD shellId = DesktopShellProcessId();
+    if (shellId == 0)
+        return {ERROR_NOT_FOUND, texts::kNoDesktopToStartGui};
+    const UniqueHandle shell(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellId));
+    if (!shell)
+        return LastError();
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(shell.get(), TOKEN_DUPLICATE | TOKEN_QUERY, &raw))
+        return LastError();
+    const UniqueHandle shellToken(raw);
+    if (!DuplicateTokenEx(shellToken.get(),
+                          TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_SESSIONID,
+                          nullptr, SecurityImpersonation, TokenPrimary, &raw))
+        return LastError();
+    const UniqueHandle token(raw);
+    std::wstring commandLine = L"\"" + program + L"\"" + parameters;
+    const std::wstring folder = FolderOf(program);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessWithTokenW(token.get(), 0, program.c_str(), commandLine.data(), 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+        return LastError();
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return {};
+}
+
+}  // namespace
+
 SystemError Win32Launcher::StartProgram(const std::string& executable, const std::string& parameters)
 {
     directReason_.reset();
@@ -39,34 +85,11 @@ SystemError Win32Launcher::StartProgram(const std::string& executable, const std
         return LastError();
     Prepare();
     shellUsed_ = true;
-    const SystemError shell = shell_->Launch(program, Widen(parameters));
+    const SystemError shell = shell_->Launch(program, Widen(parameters), FolderOf(program));
     if (!shell)
         return {};
     directReason_ = shell.text;
-    const auto shellExecute = loaded::ShellExecuteW();
-    if (!shellExecute)
-        return LastError();
-    SetLastError(ERROR_SUCCESS);
-    const auto result = reinterpret_cast<INT_PTR>(shellExecute(nullptr, nullptr, Widen(executable).c_str(),
-                                                               Widen(parameters).c_str(), nullptr, SW_SHOWNORMAL));
-    if (result > 32)
-        return {};
-    const DWORD last = GetLastError();
-    if (last != ERROR_SUCCESS)
-        return Error(last);
-    // Without a last error, the shell's own code says what went wrong.
-    switch (result) {
-    case 0:
-    case SE_ERR_OOM: return Error(ERROR_NOT_ENOUGH_MEMORY);
-    case SE_ERR_SHARE: return Error(ERROR_SHARING_VIOLATION);
-    case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC: return Error(ERROR_NO_ASSOCIATION);
-    case SE_ERR_DDETIMEOUT:
-    case SE_ERR_DDEFAIL:
-    case SE_ERR_DDEBUSY: return Error(ERROR_DDE_FAIL);
-    case SE_ERR_DLLNOTFOUND: return Error(ERROR_DLL_NOT_FOUND);
-    default: return Error(static_cast<DWORD>(result));  // file or path not found, access denied, bad format
-    }
+    return StartAsDesktopAccount(program, Widen(parameters));
 }
 
 RunResult Win32Launcher::Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs)
@@ -81,11 +104,12 @@ RunResult Win32Launcher::RunToEnd(const std::string& executable, const std::stri
 {
     const std::wstring program = Widen(executable);
     std::wstring commandLine = L"\"" + program + L"\"" + Widen(parameters);
+    const std::wstring folder = FolderOf(program);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return {RunResult::Status::NotStarted, 0, LastError()};
     const UniqueHandle process(started.hProcess);
     CloseHandle(started.hThread);

@@ -1,4 +1,5 @@
-// Starting programs: through the shell, as Explorer would, or run to their end.
+// Starting programs: through the desktop's shell, as Explorer would, or with the desktop
+// account's token; or run to their end.
 #pragma once
 
 #include <memory>

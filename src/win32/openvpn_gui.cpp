@@ -13,9 +13,10 @@ namespace prumo::win32 {
 
 bool Win32GuiSession::InstanceRunning()
 {
-    // The first instance of a session creates the semaphore and holds it while it runs.
+    // The first instance of a session creates the semaphore and holds it while it runs. One
+    // this process may not open is there all the same.
     const UniqueHandle semaphore(OpenSemaphoreW(SYNCHRONIZE, FALSE, kGuiSemaphore));
-    return semaphore != nullptr;
+    return semaphore != nullptr || GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 bool Win32GuiSession::InstanceReady() { return FindWindowW(kGuiWindowClass, nullptr) != nullptr; }

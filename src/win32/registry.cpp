@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "handles.h"
+#include "test_hooks.h"
 #include "text.h"
 
 namespace prumo::win32 {
@@ -19,6 +20,10 @@ public:
         switch (hive.root) {
         case Hive::Root::CurrentUser: key_ = HKEY_CURRENT_USER; break;
         case Hive::Root::LocalMachine: key_ = HKEY_LOCAL_MACHINE; break;
+        case Hive::Root::LocalMachine32:
+            key_ = HKEY_LOCAL_MACHINE;
+            view_ = KEY_WOW64_32KEY;
+            break;
         case Hive::Root::Users: {
             // A SID is one key name: empty, or with a backslash, it would name HKEY_USERS itself
             // or a key inside another hive.
@@ -39,11 +44,14 @@ public:
 
     HKEY key() const { return key_; }
     LSTATUS status() const { return status_; }
+    // The registry view keys under it are opened in: the native one, or 32-bit programs'.
+    REGSAM view() const { return view_; }
 
 private:
     UniqueKey owned_;
     HKEY key_ = nullptr;
     LSTATUS status_ = ERROR_SUCCESS;
+    REGSAM view_ = KEY_WOW64_64KEY;
 };
 
 // Opens, creating it if needed, a key for setting values.
@@ -54,7 +62,7 @@ LSTATUS CreateForValues(const Hive& hive, const std::string& key, UniqueKey& ope
         return root.status();
     HKEY raw = nullptr;
     const LSTATUS status = RegCreateKeyExW(root.key(), Widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                           KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &raw, nullptr);
+                                           KEY_SET_VALUE | root.view(), nullptr, &raw, nullptr);
     opened.reset(status == ERROR_SUCCESS ? raw : nullptr);
     return status;
 }
@@ -67,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> Win32Registry::ReadStrings(cons
     const HiveRoot root(hive);
     HKEY raw = nullptr;
     if (root.status() != ERROR_SUCCESS ||
-        RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS)
+        RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_QUERY_VALUE | root.view(), &raw) != ERROR_SUCCESS)
         return values;
     const UniqueKey opened(raw);
     DWORD longestName = 0, longestData = 0;
@@ -106,7 +114,7 @@ RegistryFailure Win32Registry::CheckWritable(const Hive& hive, const std::string
     REGSAM access = KEY_SET_VALUE;
     for (;;) {
         HKEY raw = nullptr;
-        const LSTATUS status = RegOpenKeyExW(root.key(), path.c_str(), 0, access | KEY_WOW64_64KEY, &raw);
+        const LSTATUS status = RegOpenKeyExW(root.key(), path.c_str(), 0, access | root.view(), &raw);
         if (status == ERROR_SUCCESS) {
             RegCloseKey(raw);
             return {};
@@ -133,6 +141,7 @@ RegistryFailure Win32Registry::SetString(const Hive& hive, const std::string& ke
                                               reinterpret_cast<const BYTE*>(value.c_str()), bytes);
         status != ERROR_SUCCESS)
         return {RegistryFailure::Step::SetValue, Error(static_cast<DWORD>(status))};
+    hooks::ValueChanged();
     return {};
 }
 
@@ -143,13 +152,14 @@ RegistryFailure Win32Registry::DeleteValue(const Hive& hive, const std::string& 
         return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(root.status()))};
     HKEY raw = nullptr;
     if (const LSTATUS status =
-            RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw);
+            RegOpenKeyExW(root.key(), Widen(key).c_str(), 0, KEY_SET_VALUE | root.view(), &raw);
         status != ERROR_SUCCESS)
         return {RegistryFailure::Step::CreateKey, Error(static_cast<DWORD>(status))};
     const UniqueKey opened(raw);
     if (const LSTATUS status = RegDeleteValueW(raw, Widen(name).c_str());
         status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
         return {RegistryFailure::Step::SetValue, Error(static_cast<DWORD>(status))};
+    hooks::ValueChanged();
     return {};
 }
 

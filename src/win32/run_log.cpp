@@ -38,6 +38,34 @@ void WriteAll(HANDLE handle, const std::string& bytes)
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+// The path the system resolved an open file to, without the "\\?\" form: empty when it cannot
+// tell.
+std::wstring FinalPath(HANDLE file)
+{
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < final.size()) {
+            final.resize(length);
+            break;
+        }
+        final.resize(length + 1);
+    }
+    if (final.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + final.substr(8);
+    if (final.starts_with(L"\\\\?\\"))
+        return final.substr(4);
+    return final;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 bool IsInsideFolder(const std::wstring& file, const std::wstring& folder)
@@ -89,12 +117,22 @@ void ConsoleOutput::Write(const std::string& text)
 
 SystemError RunLog::OpenFile(const std::wstring& path)
 {
-    // Run as SYSTEM, the log must not follow a link someone else planted under its name.
-    UniqueHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+    // Run as SYSTEM, the log must not follow a link or junction planted anywhere on its path:
+    // no folder on the way may be one, and the file opened must be the one asked for.
+    const std::wstring full = FullPath(path);
+    if (full.empty())
+        return LastError();
+    for (std::size_t cut = full.find(L'\\', 3); cut != std::wstring::npos; cut = full.find(L'\\', cut + 1)) {
+        const DWORD attributes = GetFileAttributesW(LongFormPath(full.substr(0, cut)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return {ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink};
+    }
+    UniqueHandle file = OwnFile(CreateFileW(LongFormPath(full).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return LastError();
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information))
         return LastError();
@@ -103,6 +141,14 @@ SystemError RunLog::OpenFile(const std::wstring& path)
     // A second name would let the log append to a file reached another way (a key, a profile).
     if (information.nNumberOfLinks > 1)
         return {ERROR_CANT_ACCESS_FILE, texts::kLogHasLinks};
+    if (!SamePath(FinalPath(file.get()), full)) {
+        // Made just now somewhere else than asked: it goes again, by its handle.
+        if (created) {
+            FILE_DISPOSITION_INFO remove{TRUE};
+            SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof(remove));
+        }
+        return {ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink};
+    }
     file_ = std::move(file);
     return {};
 }

@@ -146,7 +146,6 @@ constexpr const wchar_t* FileOf(SystemDll dll)
     case SystemDll::User32: return L"user32.dll";
     case SystemDll::CommonControls: return L"comctl32.dll";
     case SystemDll::CommonDialogs: return L"comdlg32.dll";
-    case SystemDll::Shell: return L"shell32.dll";
     case SystemDll::Com: return L"ole32.dll";
     case SystemDll::Automation: return L"oleaut32.dll";
     case SystemDll::Sessions: return L"wtsapi32.dll";

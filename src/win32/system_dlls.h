@@ -10,7 +10,6 @@
 #include <commdlg.h>
 #include <objbase.h>
 #include <oleauto.h>
-#include <shellapi.h>
 #include <wincrypt.h>
 #include <wtsapi32.h>
 
@@ -28,7 +27,6 @@ enum class SystemDll {
     User32,          // functions of Windows 10 that Windows 7 lacks
     CommonControls,  // comctl32, by name so that the manifest's version 6 is the one loaded; the window only
     CommonDialogs,   // comdlg32: the folder button only
-    Shell,           // shell32: a launch without the desktop's shell only
     Com,             // ole32: a save's firewall rule and the desktop's shell, not the window's start
     Automation,      // oleaut32: the strings and variants those COM calls pass
     Sessions,        // wtsapi32: the session's user, asked only where no shell tells it
@@ -46,7 +44,6 @@ enum class SystemDll {
     X(CommonControls, SetWindowSubclass, decltype(&::SetWindowSubclass))                              \
     X(CommonControls, DefSubclassProc, decltype(&::DefSubclassProc))                                  \
     X(CommonDialogs, GetOpenFileNameW, decltype(&::GetOpenFileNameW))                                 \
-    X(Shell, ShellExecuteW, decltype(&::ShellExecuteW))                                               \
     X(Com, CoInitializeEx, decltype(&::CoInitializeEx))                                               \
     X(Com, CoUninitialize, decltype(&::CoUninitialize))                                               \
     X(Com, CoCreateInstance, decltype(&::CoCreateInstance))                                           \

@@ -7,6 +7,7 @@ namespace prumo::win32::hooks {
 bool NoDesktopShell() { return false; }
 void Appended(const std::string&, std::string_view) {}
 void Moved(const std::string&, const std::string&) {}
+void ValueChanged() {}
 void Trace(const char*) {}
 
 }  // namespace prumo::win32::hooks
@@ -99,6 +100,8 @@ void Moved(const std::string& from, const std::string& to)
         return;
     // A target changed when its new file took its name, or, leaving the set, it went aside.
     for (const SetEntry& entry : set.entries) {
+        if (entry.kind == SetEntry::Kind::Value)
+            continue;
         const bool changed = entry.kind == SetEntry::Kind::Replace ? from == entry.staged && to == entry.target
                                                                    : from == entry.target && to == entry.aside;
         if (changed) {
@@ -106,6 +109,13 @@ void Moved(const std::string& from, const std::string& to)
             return;
         }
     }
+}
+
+void ValueChanged()
+{
+    FollowedSet& set = Followed();
+    if (set.replacing)
+        HaltIfAsked(++set.changed);
 }
 
 void Trace(const char* what)

@@ -3,9 +3,9 @@
 // Prumo.exe links test_hooks_off, whose hooks do nothing and read nothing.
 //   PRUMO_TEST_NO_DESKTOP_SHELL  set: the desktop's shell is neither asked for its account nor
 //                                to start a program (for the tests of the way without it).
-//   PRUMO_TEST_HALT_AFTER_CHANGE "k" or "k:milliseconds": a set waits after its k-th target
-//                                changed (0: just before the first), so that a test can kill
-//                                it there or hold the folder's lock a while; the event
+//   PRUMO_TEST_HALT_AFTER_CHANGE "k" or "k:milliseconds": a set waits after its k-th change (a
+//                                file or a Run value; 0: just before the first), so that a
+//                                test can kill it there or hold the folder's lock a while; the event
 //                                Local\PrumoTestHalted-<process id> says it got there.
 //   PRUMO_TRACE                  a file to which each Trace call appends
 //                                "<QueryPerformanceCounter in ms> <what>", so that a timer
@@ -28,6 +28,8 @@ bool NoDesktopShell();
 // follows a set's journal and its targets, to halt where PRUMO_TEST_HALT_AFTER_CHANGE asks.
 void Appended(const std::string& path, std::string_view bytes);
 void Moved(const std::string& from, const std::string& to);
+// Told by the registry of every value set or deleted: a Run value of a set changed.
+void ValueChanged();
 
 // A moment of the run, for the benchmark.
 void Trace(const char* what);

@@ -476,11 +476,11 @@ TEST_F(E2e, BrowsingForOpenVpnGuiChoosesTheInstallation)
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), chosen.c_str(), FALSE));
     // The account's OpenVPN GUI lists this installation's config (the installer's key, which
-    // would fill the path in, records none); its stand-in is started by Prumo itself, with the
-    // environment that keeps it quiet.
+    // would fill the path in, records none); the file beside its stand-in keeps it quiet when the
+    // desktop's shell starts it.
     const TestValue installer{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", std::nullopt};
     const TestValue accountFolder{HKEY_CURRENT_USER, L"Software\\OpenVPN-GUI", L"config_dir", root + L"\\config"};
-    extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
+    ASSERT_TRUE(WriteWhole(root + L"\\bin\\quiet.txt", ""));
     const auto bundle = Bundle::Complete();
     ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
 
@@ -876,10 +876,10 @@ TEST_F(E2e, ATypedPathChoosesTheInstallation)
     for (const std::wstring& folder : {root, root + L"\\bin", root + L"\\config"})
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(HostPath("PRUMO_STANDIN").c_str(), (root + L"\\bin\\openvpn-gui.exe").c_str(), FALSE));
-    // The installer recorded this installation, so OpenVPN GUI lists its config; its stand-in
-    // is started by Prumo itself, with the environment that keeps it quiet.
+    // The installer recorded this installation, so OpenVPN GUI lists its config; the file beside
+    // its stand-in keeps it quiet when the desktop's shell starts it.
     const TestValue installer{HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", L"", root};
-    extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
+    ASSERT_TRUE(WriteWhole(root + L"\\bin\\quiet.txt", ""));
     const auto bundle = Bundle::Complete();
     ASSERT_NO_FATAL_FAILURE(Start(bundle->path()));
     app().SetText("edCaminhoExe", root + L"\\bin\\openvpn-gui.exe");
@@ -1366,7 +1366,10 @@ TEST_F(Unattended, AGuiLookingInAnotherFolderEndsWithCode4AndSaysWhy)
 }
 
 // Where no shell owns the desktop, Prumo starts OpenVPN GUI itself, and the log says so.
-TEST_F(Unattended, WithoutTheDesktopShellOpenVpnGuiIsStartedDirectlyAndTheLogSaysSo)
+// OpenVPN GUI runs as the person at the desktop, started by the desktop's shell; never with
+// Prumo's own elevation: with no desktop shell to start it as that person, it is not started,
+// and the run says so (exit 4); the profile connects at the next log-on.
+TEST_F(Unattended, WithoutTheDesktopShellOpenVpnGuiIsNotStartedAndTheLogSaysSo)
 {
     for (const bool shell : {true, false}) {
         SCOPED_TRACE(shell ? "the desktop's shell" : "no desktop shell");
@@ -1377,17 +1380,17 @@ TEST_F(Unattended, WithoutTheDesktopShellOpenVpnGuiIsStartedDirectlyAndTheLogSay
             extraEnvironment_.push_back({L"PRUMO_TEST_NO_DESKTOP_SHELL", L"1"});
         const auto bundle = Bundle::Complete();
         const Run run = Prumo(L"/papel cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
-        EXPECT_EQ(0u, run.exitCode) << run.output;
-        EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente3.ovpn").has_value(); }, 15s)) << "never started";
-        // Started by the desktop's explorer.exe, or by Prumo.exe itself (which may have ended
-        // by the time the double looked at its parent's name).
-        ASSERT_EQ(1u, ParentIds().size());
+        EXPECT_EQ(shell ? 0u : 4u, run.exitCode) << run.output;
         if (shell) {
+            EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente3.ovpn").has_value(); }, 15s)) << "never started";
             EXPECT_EQ(std::vector<std::string>{"explorer.exe"}, Parents());
         } else {
-            EXPECT_EQ(run.processId, ParentIds().front());
+            EXPECT_NE(std::string::npos, Log().find("Atenção: Não foi possível iniciar o OpenVPN GUI (nenhum shell da "
+                                                    "área de trabalho o iniciou como a pessoa da área de trabalho"))
+                << Log();
+            EXPECT_TRUE(ParentIds().empty()) << "started by process " << ParentIds().front();
+            EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
         }
-        EXPECT_EQ(!shell, Log().find("Sem o shell da área de trabalho") != std::string::npos) << Log();
     }
 }
 

@@ -1,13 +1,16 @@
 // A double of Windows Firewall's COM classes for the tests: an in-process server of
 // NetFwPolicy2 and NetFwRule, registered in a test prefix in place of Wine's own (which takes
 // every call and keeps nothing). It does what the tool asks of the real firewall:
-//   - INetFwPolicy2::get_Rules (every other policy call is not implemented);
+//   - INetFwPolicy2::get_Rules, and get_LocalPolicyModifyState: OK unless
+//     PRUMO_FIREWALL_MODIFY_STATE says "policy" (group policy overrides local rules) or "inbound"
+//     (inbound traffic blocked for all); every other policy call is not implemented;
 //   - INetFwRules: Add keeps the rule beside others of its name, Remove takes away the first
 //     of that name (none there: no effect), Item gives the first of that name or
 //     HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), get_Count, get__NewEnum;
 //   - INetFwRule: name, description, grouping, protocol, local ports (refused unless the
 //     protocol is TCP or UDP), direction, action, enabled, profiles. A new rule starts as
-//     Windows' does: any protocol, inbound, allow, disabled, every profile.
+//     Windows' does: any protocol, inbound, allow, disabled, every profile. A rule given by
+//     Item or the enumeration is live, as Windows' are: a change to it changes the collection.
 //
 // Its rules live in a file, PRUMO_FIREWALL_RULES, or firewall-rules.txt beside the DLL: UTF-8,
 // one rule a line, its fields separated by tabs:
@@ -75,6 +78,8 @@ struct RuleData {
     LONG action = NET_FW_ACTION_ALLOW;
     LONG enabled = 0;
     LONG profiles = NET_FW_PROFILE2_ALL;
+
+    bool operator==(const RuleData&) const = default;
 };
 
 std::string Utf8(const std::wstring& text)
@@ -204,10 +209,12 @@ private:
     LONG references_ = 1;
 };
 
+// A rule: a new one, or one of the collection's, whose changes go into the collection at once,
+// as Windows' own rule objects are live.
 class Rule : public Object<INetFwRule> {
 public:
     Rule() = default;
-    explicit Rule(RuleData data) : data_(std::move(data)) {}
+    explicit Rule(RuleData data, bool stored = false) : data_(std::move(data)), stored_(stored), original_(data_) {}
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* v) override { return Give(data_.name, v); }
     HRESULT STDMETHODCALLTYPE put_Name(BSTR v) override { return Put(data_.name, v); }
@@ -221,7 +228,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Protocol(LONG v) override
     {
         data_.protocol = v;
-        return S_OK;
+        return Commit();
     }
     HRESULT STDMETHODCALLTYPE get_LocalPorts(BSTR* v) override { return Give(data_.localPorts, v); }
     HRESULT STDMETHODCALLTYPE put_LocalPorts(BSTR v) override
@@ -248,7 +255,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Direction(NET_FW_RULE_DIRECTION v) override
     {
         data_.direction = v;
-        return S_OK;
+        return Commit();
     }
     HRESULT STDMETHODCALLTYPE get_Interfaces(VARIANT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Interfaces(VARIANT) override { return E_NOTIMPL; }
@@ -264,7 +271,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL v) override
     {
         data_.enabled = v != VARIANT_FALSE;
-        return S_OK;
+        return Commit();
     }
     HRESULT STDMETHODCALLTYPE get_Grouping(BSTR* v) override { return Give(data_.grouping, v); }
     HRESULT STDMETHODCALLTYPE put_Grouping(BSTR v) override { return Put(data_.grouping, v); }
@@ -272,7 +279,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Profiles(LONG v) override
     {
         data_.profiles = v;
-        return S_OK;
+        return Commit();
     }
     HRESULT STDMETHODCALLTYPE get_EdgeTraversal(VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_EdgeTraversal(VARIANT_BOOL) override { return E_NOTIMPL; }
@@ -286,7 +293,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Action(NET_FW_ACTION v) override
     {
         data_.action = v;
-        return S_OK;
+        return Commit();
     }
 
 private:
@@ -297,13 +304,30 @@ private:
         *out = value;
         return S_OK;
     }
-    static HRESULT Put(std::wstring& field, BSTR value)
+    HRESULT Put(std::wstring& field, BSTR value)
     {
         field = Take(value);
-        return S_OK;
+        return Commit();
+    }
+    // A rule of the collection writes its change through to the file.
+    HRESULT Commit()
+    {
+        if (!stored_)
+            return S_OK;
+        std::vector<RuleData> rules = Load();
+        for (RuleData& rule : rules) {
+            if (rule == original_) {
+                rule = data_;
+                original_ = data_;
+                return Store(rules);
+            }
+        }
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
 
     RuleData data_;
+    bool stored_ = false;
+    RuleData original_;
 };
 
 // What a rule handed to Add says, read through its interface as the firewall reads it.
@@ -376,7 +400,7 @@ public:
         for (; given < count && next_ < rules_.size(); ++given, ++next_) {
             VariantInit(&items[given]);
             items[given].vt = VT_DISPATCH;
-            items[given].pdispVal = new Rule(rules_[next_]);
+            items[given].pdispVal = new Rule(rules_[next_], true);
         }
         if (fetched)
             *fetched = given;
@@ -446,7 +470,7 @@ public:
         *out = nullptr;
         for (const RuleData& rule : Load()) {
             if (rule.name == Take(name)) {
-                *out = new Rule(rule);
+                *out = new Rule(rule, true);
                 return S_OK;
             }
         }
@@ -499,7 +523,16 @@ public:
     HRESULT STDMETHODCALLTYPE get_DefaultOutboundAction(NET_FW_PROFILE_TYPE2, NET_FW_ACTION*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_DefaultOutboundAction(NET_FW_PROFILE_TYPE2, NET_FW_ACTION) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_IsRuleGroupCurrentlyEnabled(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_LocalPolicyModifyState(NET_FW_MODIFY_STATE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_LocalPolicyModifyState(NET_FW_MODIFY_STATE* state) override
+    {
+        if (!state)
+            return E_POINTER;
+        const std::wstring asked = Environment(L"PRUMO_FIREWALL_MODIFY_STATE");
+        *state = asked == L"policy"    ? NET_FW_MODIFY_STATE_GP_OVERRIDE
+                 : asked == L"inbound" ? NET_FW_MODIFY_STATE_INBOUND_BLOCKED
+                                       : NET_FW_MODIFY_STATE_OK;
+        return S_OK;
+    }
 };
 
 class Factory : public IClassFactory {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setup/platform.h"
+#include "setup/strings.h"
 
 namespace prumo::testing {
 
@@ -98,6 +99,7 @@ public:
     std::optional<SystemError> firewallCannotFind;
     bool firewallKeepsNothing = false;
     bool firewallRemoveKeeps = false;  // Remove says done and leaves the rule
+    LocalRules firewallLocalRules = LocalRules::Applied;
     // OpenVPN's automatic service: how each call ends, by its journal entry ("service
     // automatic", "service restart", "service restart if running"); unlisted ones succeed.
     std::map<std::string, ServiceFailure> serviceFailures;
@@ -137,6 +139,7 @@ public:
         switch (hive.root) {
         case Hive::Root::CurrentUser: return "HKCU";
         case Hive::Root::LocalMachine: return "HKLM";
+        case Hive::Root::LocalMachine32: return "HKLM32";
         case Hive::Root::Users: return "HKU\\" + hive.account;
         }
         return {};
@@ -242,6 +245,32 @@ public:
             return {2, "The system cannot find the file specified."};
         bytes = files[path];
         return {};
+    }
+
+    // Files reached through a link or junction: ReadOwn refuses them.
+    std::set<std::string> links;
+    // Other spellings of a folder or file, each mapped to the path it names.
+    std::map<std::string, std::string> aliases;
+
+    SystemError ReadOwn(const std::string& path, std::size_t limit, std::string& bytes) override
+    {
+        if (SystemError error = Happen("read " + path))
+            return error;
+        if (links.count(path))
+            return {1920, "The file cannot be accessed by the system."};
+        if (!files.count(path))
+            return {2, "The system cannot find the file specified."};
+        if (files[path].size() > limit)
+            return {223, "The file size exceeds the limit allowed and cannot be saved."};
+        bytes = files[path];
+        return {};
+    }
+
+    std::string Identity(const std::string& path) override
+    {
+        const auto alias = aliases.find(path);
+        const std::string named = alias == aliases.end() ? path : alias->second;
+        return files.count(named) || folders.count(named) ? "id:" + AsciiLower(named) : std::string();
     }
 
     SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override
@@ -394,10 +423,16 @@ public:
                            std::to_string(stopWaitMs) + "/" + std::to_string(runWaitMs) + " ms)");
     }
 
+    // Whether a program launched is seen running then (false: a file that is no program, which
+    // the desktop's shell takes and starts nothing).
+    bool launchStarts = true;
+
     SystemError Launch(const std::string& executable, const std::string& parameters) override
     {
         const SystemError error = Happen("launch");
         journal.back() = "launch " + executable + "|" + parameters;
+        if (!error && launchStarts)
+            guiRunning = true;
         return error;
     }
 
@@ -487,29 +522,35 @@ private:
     class Rules : public FirewallRules {
     public:
         explicit Rules(FakeMachine& machine) : machine_(machine) {}
-        SystemError Find(const std::string& name, std::optional<FirewallRule>& found) override
+        SystemError FindAll(const std::string& name, std::vector<FirewallRule>& found) override
         {
             if (SystemError error = machine_.Happen("firewall find"))
                 return error;
             if (machine_.firewallCannotFind)
                 return *machine_.firewallCannotFind;
-            found.reset();
+            found.clear();
             for (const FirewallRule& rule : machine_.firewallRules) {
-                if (rule.name == name) {
-                    found = rule;
-                    break;
-                }
+                if (rule.name == name)
+                    found.push_back(rule);
             }
             return {};
         }
-        SystemError Remove(const std::string& name) override
+        SystemError Remove(const std::string& name, const std::string& grouping) override
         {
             if (SystemError error = machine_.Happen("firewall remove"))
                 return error;
             auto& rules = machine_.firewallRules;
-            const auto first = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.name == name; });
+            const auto first = std::find_if(rules.begin(), rules.end(),
+                                            [&](const auto& r) { return r.name == name && r.grouping == grouping; });
             if (first != rules.end() && !machine_.firewallRemoveKeeps)
                 rules.erase(first);
+            return {};
+        }
+        SystemError LocalRulesState(LocalRules& state) override
+        {
+            if (SystemError error = machine_.Happen("firewall state"))
+                return error;
+            state = machine_.firewallLocalRules;
             return {};
         }
         SystemError Add(const FirewallRule& rule) override

@@ -22,6 +22,9 @@ constexpr std::size_t kCliente4 = 4;
 
 std::string InConfig(const std::string& name) { return kConfig + "\\" + name; }
 
+// What a journal in the installation's config folder may name.
+SetScope Scope() { return {{kConfig}, kExe}; }
+
 using Files = std::map<std::string, std::string>;
 
 // A machine whose config folder holds an older client 4 set without its certificate (so the
@@ -87,7 +90,7 @@ void ExpectEveryKillRecovered(bool hardLinks, const std::function<void(testing::
         testing::FakeMachine machine = start;
         if (!RunKilled(machine, changes, work))
             break;
-        const Recovery recovery = RecoverInterruptedSet(machine, kConfig);
+        const Recovery recovery = RecoverInterruptedSet(machine, machine, kConfig, Scope());
         if (machine.files == before) {
             rolledBack += recovery.outcome == Recovery::Outcome::RolledBack;
             EXPECT_NE(Recovery::Outcome::Finished, recovery.outcome);
@@ -97,7 +100,7 @@ void ExpectEveryKillRecovered(bool hardLinks, const std::function<void(testing::
             EXPECT_NE(Recovery::Outcome::RolledBack, recovery.outcome);
         }
         // Found and put right once: a second start finds nothing.
-        EXPECT_EQ(Recovery::Outcome::NothingFound, RecoverInterruptedSet(machine, kConfig).outcome);
+        EXPECT_EQ(Recovery::Outcome::NothingFound, RecoverInterruptedSet(machine, machine, kConfig, Scope()).outcome);
     }
     // Kills came both while targets were changing and once the set was in.
     EXPECT_GT(rolledBack, 1);
@@ -119,7 +122,7 @@ TEST_P(KilledSave, TheNextStartFindsAWholeSet)
 TEST_P(KilledSave, ASetThatRemovesAFileToo)
 {
     ExpectEveryKillRecovered(GetParam(), [](testing::FakeMachine& machine) {
-        FileSet set(machine, kConfig, machine.processTag);
+        FileSet set(machine, machine, kConfig, machine.processTag);
         // Removals may be named first: the new files' indices still name them.
         set.Remove(InConfig("absent.key"));  // not there: nothing to do
         set.Remove(InConfig("server.key"));
@@ -176,7 +179,7 @@ TEST(KilledSave, TheNextSaveSaysWhatItPutRightAndSaves)
     EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
     EXPECT_EQ("Uma gravação anterior foi interrompida no meio; os seus arquivos voltaram ao que eram antes dela: " +
                   InConfig("ca.crt") + ", " + InConfig("cliente4.crt") + ", " + InConfig("cliente4.key") + ", " +
-                  InConfig("cliente4.ovpn") + ".",
+                  InConfig("cliente4.ovpn") + ", HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN.",
               machine.shown[0].text);
 }
 
@@ -207,7 +210,7 @@ TEST(KilledSave, APutBackThatFailsIsNamedAndTriedAgainNextTime)
     machine.fault = testing::Fault{
         "move " + InConfig("cliente4.key.268-0.bak") + " -> " + InConfig("cliente4.key"), {32, "Held."}};
     try {
-        RecoverInterruptedSet(machine, kConfig);
+        RecoverInterruptedSet(machine, machine, kConfig, Scope());
         ADD_FAILURE() << "a failed put-back passed";
     } catch (const SetupError& e) {
         EXPECT_EQ("An interrupted save could not be undone: could not put back \"" + InConfig("cliente4.key") +
@@ -216,7 +219,7 @@ TEST(KilledSave, APutBackThatFailsIsNamedAndTriedAgainNextTime)
     }
     EXPECT_TRUE(machine.files.count(kJournal));
     machine.fault.reset();
-    EXPECT_EQ(Recovery::Outcome::RolledBack, RecoverInterruptedSet(machine, kConfig).outcome);
+    EXPECT_EQ(Recovery::Outcome::RolledBack, RecoverInterruptedSet(machine, machine, kConfig, Scope()).outcome);
     EXPECT_EQ(before, machine.files);
 }
 
@@ -225,9 +228,9 @@ TEST(KilledSave, APutBackThatFailsIsNamedAndTriedAgainNextTime)
 TEST(Journal, ReadsBackWhatWasWrittenAndTakesAHalfLineForNone)
 {
     const std::vector<SetEntry> entries{
-        {SetEntry::Kind::Replace, "C:\\c\\ca.crt", "C:\\c\\ca.crt.9-0.tmp", "C:\\c\\ca.crt.9-0.bak", true},
-        {SetEntry::Kind::Replace, "C:\\c\\x.crt", "C:\\c\\x.crt.9-0.tmp", "C:\\c\\x.crt.9-0.bak", false},
-        {SetEntry::Kind::Remove, "C:\\c\\old.ovpn", "", "C:\\c\\old.ovpn.9-0.bak", true},
+        {SetEntry::Kind::Replace, "C:\\c\\ca.crt", "C:\\c\\ca.crt.9-0.tmp", "C:\\c\\ca.crt.9-0.bak", true, {}},
+        {SetEntry::Kind::Replace, "C:\\c\\x.crt", "C:\\c\\x.crt.9-0.tmp", "C:\\c\\x.crt.9-0.bak", false, {}},
+        {SetEntry::Kind::Remove, "C:\\c\\old.ovpn", "", "C:\\c\\old.ovpn.9-0.bak", true, {}},
     };
     const std::string head = JournalHead(entries);
     const std::string whole = head + kJournalReplacing + kJournalCommitted;
@@ -287,8 +290,8 @@ TEST(SaveLock, ASecondSaveWaitsThenStopsWithNothingChanged)
                                                "lock " + kConfig + " (" + std::to_string(kLockWaitMs) + " ms)"));
 }
 
-// The lock is held from before the first check of the folder to after the Run value.
-TEST(SaveLock, IsHeldFromTheChecksToTheRunValue)
+// The lock is held from before the first check of the folder to after the hand-off.
+TEST(SaveLock, IsHeldFromTheChecksToTheHandOff)
 {
     testing::FakeMachine machine = OlderSetup(true);
     SetupState state = Cliente4();
@@ -300,8 +303,8 @@ TEST(SaveLock, IsHeldFromTheChecksToTheRunValue)
                machine.journal.begin();
     };
     EXPECT_LT(at("lock "), at("read 1"));
-    EXPECT_LT(at("registry \""), at("unlock "));
-    EXPECT_LT(at("unlock "), at("launch "));
+    EXPECT_LT(at("registry \""), at("firewall open"));
+    EXPECT_LT(at("launch "), at("unlock "));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "setup/strings.h"
 #include "setup/handoff.h"
 #include "setup/file_set.h"
+#include "setup/profile.h"
 #include "setup/remove.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
@@ -49,7 +50,10 @@ void Save(M& machine, std::size_t role, bool todos = false, std::string port = "
     options.openvpn = std::move(openvpn);
     options.servico = servico;
     Platform platform = machine.platform();
+    const bool guiWasRunning = machine.guiRunning;
     ASSERT_EQ(kExitDone, RunUnattended(options, platform, {}));
+    // The OpenVPN GUI the save started has ended since, unless one ran before it.
+    machine.guiRunning = guiWasRunning;
     machine.shown.clear();
     machine.notes.clear();
     machine.journal.clear();

@@ -133,24 +133,27 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     expected.push_back({"create " + profile, "write " + profile + " x15"});
     for (const auto& [item, name] : c.items)
         expected.push_back(Staged(name));
-    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile,
+    // The pause, then the files and the Run value change together, before the set is committed.
+    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile, "sleep 500",
                         "append " + kJournalPath});
     expected.push_back(Replaced("ca.crt"));
     for (const auto& [item, name] : c.items)
         expected.push_back(Replaced(name));
     expected.push_back(Replaced(profileName));
-    expected.push_back({"append " + kJournalPath, "remove " + InConfig("ca.crt") + ".268-0.bak"});
+    expected.push_back({"registry \"" + kExe + "\" --connect " + profileName, "append " + kJournalPath,
+                        "remove " + InConfig("ca.crt") + ".268-0.bak"});
     for (const auto& [item, name] : c.items)
         expected.push_back({"remove " + InConfig(name) + ".268-0.bak"});
-    expected.push_back({"remove " + profile + ".268-0.bak", "remove " + kJournalPath, "sleep 500",
-                        "registry \"" + kExe + "\" --connect " + profileName, "unlock " + kConfig});
+    expected.push_back({"remove " + profile + ".268-0.bak", "remove " + kJournalPath});
     // The server's port is opened (no rule of its name yet, then the one added read back); a
     // client finds no rule to remove.
     if (server)
-        expected.push_back({"firewall open", "firewall find", "firewall add", "firewall find"});
+        expected.push_back({"firewall open", "firewall find", "firewall add", "firewall find", "firewall state"});
     else
         expected.push_back({"firewall open", "firewall find"});
-    expected.push_back({"launch " + kExe + "| --connect " + profileName, "message Configurações aplicadas com sucesso!"});
+    // The lock is held to the end: the firewall and the hand-off are part of the save.
+    expected.push_back({"launch " + kExe + "| --connect " + profileName, "message Configurações aplicadas com sucesso!",
+                        "unlock " + kConfig});
     std::vector<std::string> journal;
     for (const auto& part : expected)
         journal.insert(journal.end(), part.begin(), part.end());
@@ -271,15 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Once the files are being written, a failure puts every file back as it was, until the
-// whole set is in place; after that (the Run value, the launch) the new files stay.
-enum class After { AllOld, AllNew };
-
+// Once the files are being written, a failure puts every file and the Run value back as they
+// were: the log-on start goes in with the files, before the set is committed.
 struct FailureCase {
     const char* name;
     testing::Fault fault;
     std::string text;
-    After files;
 };
 
 class SaveFailureTest : public SaveFixture, public ::testing::WithParamInterface<FailureCase> {};
@@ -290,19 +290,14 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesTheSetWhole)
     machine.fault = c.fault;
     ChooseRole(state, kCliente4);
     const auto before = machine.files;
+    const auto registryBefore = machine.registry;
 
     EXPECT_EQ(c.text, SaveError());
 
     EXPECT_EQ(machine.UserFiles(), machine.files);  // no new file, old file or journal stays
     EXPECT_TRUE(machine.shown.empty());
-    if (c.files == After::AllOld) {
-        EXPECT_EQ(before, machine.files);
-    } else {
-        const std::map<std::string, std::string> wholeNew{
-            {kCa, machine.items[1]}, {kCrt, machine.items[11]}, {kKey, machine.items[12]}, {kProfile, kNewProfile}};
-        for (const auto& [path, bytes] : wholeNew)
-            EXPECT_EQ(bytes, machine.files[path]) << path;
-    }
+    EXPECT_EQ(before, machine.files);
+    EXPECT_EQ(registryBefore, machine.registry);
     for (const std::string& entry : machine.journal)
         EXPECT_FALSE(entry.starts_with("launch") || entry.starts_with("run")) << entry;
 }
@@ -310,37 +305,31 @@ TEST_P(SaveFailureTest, StopsWithTheTextAndLeavesTheSetWhole)
 INSTANTIATE_TEST_SUITE_P(
     EachStep, SaveFailureTest,
     ::testing::Values(
-        FailureCase{"CaNotCreated", {"create " + kCa, kDenied}, "Cannot create file \"" + kCa + "\". Access is denied",
-                    After::AllOld},
-        FailureCase{"CaNotWritten", {"write " + kCa, {112, "x"}}, "Stream write error", After::AllOld},
-        FailureCase{"CertificateNotFlushed", {"finish " + kCrt, {112, "x"}}, "Stream write error", After::AllOld},
-        FailureCase{"ProfileNotCreated", {"create " + kProfile, {112, "x"}}, "I/O error 112", After::AllOld},
-        FailureCase{"CommonLineFails", {"write " + kProfile, {112, "x"}, 3}, "I/O error 112", After::AllOld},
-        FailureCase{"RoleLineFails", {"write " + kProfile, {5, "x"}, 20}, "File access denied", After::AllOld},
-        FailureCase{"ProfileNotFlushed", {"finish " + kProfile, {101, "x"}}, "Disk full", After::AllOld},
+        FailureCase{"CaNotCreated", {"create " + kCa, kDenied}, "Cannot create file \"" + kCa + "\". Access is denied"},
+        FailureCase{"CaNotWritten", {"write " + kCa, {112, "x"}}, "Stream write error"},
+        FailureCase{"CertificateNotFlushed", {"finish " + kCrt, {112, "x"}}, "Stream write error"},
+        FailureCase{"ProfileNotCreated", {"create " + kProfile, {112, "x"}}, "I/O error 112"},
+        FailureCase{"CommonLineFails", {"write " + kProfile, {112, "x"}, 3}, "I/O error 112"},
+        FailureCase{"RoleLineFails", {"write " + kProfile, {5, "x"}, 20}, "File access denied"},
+        FailureCase{"ProfileNotFlushed", {"finish " + kProfile, {101, "x"}}, "Disk full"},
         // A replace failing at each place in the set: those before it are put back.
         FailureCase{"CaNotReplaced", {ReplaceOp(kCa), kHeld},
                     "Cannot create file \"" + kCa +
-                        "\". The process cannot access the file because it is being used by another process",
-                    After::AllOld},
+                        "\". The process cannot access the file because it is being used by another process"},
         FailureCase{"CertificateNotReplaced", {ReplaceOp(kCrt), kDenied},
-                    "Cannot create file \"" + kCrt + "\". Access is denied", After::AllOld},
+                    "Cannot create file \"" + kCrt + "\". Access is denied"},
         FailureCase{"KeyNotReplaced", {ReplaceOp(kKey), kDenied},
-                    "Cannot create file \"" + kKey + "\". Access is denied", After::AllOld},
-        FailureCase{"ProfileNotReplaced", {ReplaceOp(kProfile), {3, "x"}}, "Invalid file name - " + kProfile,
-                    After::AllOld},
+                    "Cannot create file \"" + kKey + "\". Access is denied"},
+        FailureCase{"ProfileNotReplaced", {ReplaceOp(kProfile), {3, "x"}}, "Invalid file name - " + kProfile},
         FailureCase{"JournalNotWritten", {"append " + kJournalPath, {112, "There is not enough space on the disk."}},
-                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk",
-                    After::AllOld},
+                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk"},
         FailureCase{"JournalNotMarkedCommitted",
                     {"append " + kJournalPath, {112, "There is not enough space on the disk."}, 3},
-                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk",
-                    After::AllOld},
+                    "Cannot create file \"" + kJournalPath + "\". There is not enough space on the disk"},
         FailureCase{"RunKeyNotCreated", {"registry key", kDenied},
-                    "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied",
-                    After::AllNew},
+                    "Failed to create key Software\\Microsoft\\Windows\\CurrentVersion\\Run. Access is denied"},
         FailureCase{"RunValueNotSet", {"registry value", {1009, "The configuration registry database is corrupt."}},
-                    "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt", After::AllNew}),
+                    "Failed to set data for 'OpenVPN'. The configuration registry database is corrupt"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // When OpenVPN GUI cannot be started, or a running one does not take the profile, the user
@@ -378,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      MessageKind::Error,
                      "Não foi possível iniciar o OpenVPN GUI (The system cannot find the path specified). O perfil e "
-                     "a inicialização automática já foram gravados."},
+                     "a inicialização automática já foram gravados: ele conectará no próximo logon."},
         NotTakenCase{"RunningInstanceNeverReady",
                      [](testing::FakeMachine& m) {
                          m.guiRunning = true;

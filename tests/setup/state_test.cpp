@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "setup/installation.h"
 #include "setup/state.h"
+#include "setup/texts.h"
 #include "setup/validation.h"
 
 namespace prumo {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"ExecutableWithLeadingSpace", " " + kExe, "", "8899", kServer, kNone, kMissing},
         SaveCase{"ExecutableOf259Units", kLongExe, "", "8899", kServer, kNone, nullptr},
         SaveCase{"ExecutableOf260Units", "C:\\" + std::string(260 - 3 - 16, 'v') + "\\openvpn-gui.exe", "", "8899",
-                 kServer, kNone, kMissing},
+                 kServer, kNone, texts::kExecutablePathTooLong},
         SaveCase{"ExecutableIsAFolder", "C:\\OpenVPN\\bin\\openvpn-gui.exe\\openvpn-gui.exe", "", "8899", kServer,
                  kNone, kMissing},
         SaveCase{"ExecutableOnAShare", kShareExe, "", "8899", kServer, kNone, nullptr},

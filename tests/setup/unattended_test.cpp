@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.fault = testing::Fault{"launch", {2, "The system cannot find the file specified."}};
                 },
                 kExitIncomplete, "Não foi possível iniciar o OpenVPN GUI (The system cannot find the file specified). O perfil e a "
-                "inicialização automática já foram gravados.", true},
+                "inicialização automática já foram gravados: ele conectará no próximo logon.", true},
         RunCase{"GuiNeverReady",
                 [](M& m, U&, X&) {
                     m.guiRunning = true;
@@ -294,7 +294,7 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
 namespace prumo {
 namespace {
 
-// OpenVPN GUI started by Prumo itself runs with its account and elevation: the log says so.
+// OpenVPN GUI started past the desktop's shell, with the desktop account's token: the log says so.
 TEST(Unattended, ALaunchPastTheDesktopShellIsNoted)
 {
     for (const bool shell : {true, false}) {
@@ -304,8 +304,8 @@ TEST(Unattended, ALaunchPastTheDesktopShellIsNoted)
         Platform platform = machine.platform();
         ASSERT_EQ(kExitDone, RunUnattended(Client3(), platform, {}));
         const bool noted = std::any_of(machine.notes.begin(), machine.notes.end(), [](const std::string& note) {
-            return note == "Sem o shell da área de trabalho (Element not found): o OpenVPN GUI foi iniciado pelo "
-                           "próprio Prumo, com a conta e a elevação dele.";
+            return note == "O shell da área de trabalho não iniciou o OpenVPN GUI (Element not found): ele foi "
+                           "iniciado com a conta da área de trabalho, sem a elevação do Prumo.";
         });
         EXPECT_EQ(!shell, noted);
     }

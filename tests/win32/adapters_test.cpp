@@ -213,12 +213,12 @@ TEST_F(SetFiles, FailsInAMissingFolder)
 }
 
 // The lock of a folder's saves: one holder at a time, whatever the spelling of the folder's
-// path; free again when its holder ends without letting go.
+// path; nothing of it left in the folder once let go. (A holder that dies frees it with its
+// handles: the end-to-end tests kill saves that hold it.)
 struct LockTry {
     Win32FileSystem* files;
     std::string folder;
     DWORD timeoutMs;
-    bool release;
     LockStatus status = LockStatus::Failed;
 };
 
@@ -227,14 +227,12 @@ DWORD WINAPI TryLock(void* data)
     auto* attempt = static_cast<LockTry*>(data);
     std::unique_ptr<FolderLock> held;
     attempt->status = attempt->files->Lock(attempt->folder, attempt->timeoutMs, held).status;
-    if (!attempt->release)
-        (void)held.release();  // the thread ends holding it, as a killed process would
     return 0;
 }
 
-LockStatus LockOnAnotherThread(Win32FileSystem& files, const std::string& folder, DWORD timeoutMs, bool release = true)
+LockStatus LockOnAnotherThread(Win32FileSystem& files, const std::string& folder, DWORD timeoutMs)
 {
-    LockTry attempt{&files, folder, timeoutMs, release};
+    LockTry attempt{&files, folder, timeoutMs};
     HANDLE thread = CreateThread(nullptr, 0, TryLock, &attempt, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -254,9 +252,11 @@ TEST_F(SetFiles, OneHolderOfAFoldersLockAtATime)
         ScratchFolder elsewhere;
         EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, Narrow(elsewhere.path()), 0));
     }
-    EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, folder, 0, false));
-    // Its holder ended without letting go: the next one gets it.
     EXPECT_EQ(LockStatus::Held, LockOnAnotherThread(files, folder, 0));
+    EXPECT_TRUE(Names(scratch.path()).empty());
+    // A folder that is not there is a failure, not a wait.
+    std::unique_ptr<FolderLock> held;
+    EXPECT_EQ(LockStatus::Failed, files.Lock(Narrow(scratch / L"absent"), 1000, held).status);
 }
 
 // The text form of a SID ("S-1-5-32-545").
@@ -494,7 +494,10 @@ TEST(Bundle, IsBesideTheProgramUnlessTheSettingNamesAnother)
     EXPECT_EQ(expected, BundleFolder());
 }
 
-TEST(Launcher, StartsTheProgramWithItsParametersInTheCurrentFolder)
+// Started in its own folder, not in Prumo's current one (often a share, or the folder the file
+// dialog last showed), whichever way it is started: through the desktop's shell, or run to its
+// end.
+TEST(Launcher, StartsTheProgramWithItsParametersInItsOwnFolder)
 {
     Installation installation;
     ScratchFolder folder;
@@ -504,7 +507,14 @@ TEST(Launcher, StartsTheProgramWithItsParametersInTheCurrentFolder)
     EXPECT_FALSE(launcher.Launch(Narrow(installation.exe), " --connect server.ovpn"));
     const std::string record = installation.FirstLaunch();
     EXPECT_NE(std::string::npos, record.find(" --connect server.ovpn\t")) << record;
-    EXPECT_TRUE(record.ends_with("\t" + Narrow(folder.path()) + "\n")) << record;
+    EXPECT_TRUE(record.ends_with("\t" + Narrow(installation.root / L"bin") + "\n")) << record;
+    EXPECT_EQ(std::nullopt, launcher.StartedDirectlyBecause());
+
+    DeleteFileW(installation.launches.c_str());
+    const RunResult run = launcher.Run(Narrow(installation.exe), " --command rescan", 15000);
+    EXPECT_EQ(RunResult::Status::Exited, run.status);
+    const std::string ran = installation.FirstLaunch();
+    EXPECT_TRUE(ran.ends_with("\t" + Narrow(installation.root / L"bin") + "\n")) << ran;
 }
 
 // The OpenVPN GUI double built beside these tests (it keeps the real program's session

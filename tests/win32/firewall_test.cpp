@@ -46,27 +46,63 @@ struct FirewallDouble : ::testing::Test {
     }
 };
 
-TEST_F(FirewallDouble, TheAdapterAddsFindsAndRemovesRulesByName)
+TEST_F(FirewallDouble, TheAdapterAddsFindsAndRemovesOurRules)
 {
     std::unique_ptr<FirewallRules> rules;
     ASSERT_FALSE(firewall.Open(rules)) << "the double is not registered in this prefix";
     ASSERT_TRUE(rules);
     const FirewallRule rule = ServerPortRule("8899");
-    std::optional<FirewallRule> found;
-    EXPECT_FALSE(rules->Find(rule.name, found));
-    EXPECT_FALSE(found);
+    std::vector<FirewallRule> found;
+    EXPECT_FALSE(rules->FindAll(rule.name, found));
+    EXPECT_TRUE(found.empty());
     EXPECT_FALSE(rules->Add(rule));
     EXPECT_FALSE(rules->Add(rule));  // a second of the name, as the real firewall keeps it
     EXPECT_EQ((std::vector<KeptRule>{Kept("8899"), Kept("8899")}), KeptRules(rulesFile));
-    ASSERT_FALSE(rules->Find(rule.name, found));
-    EXPECT_EQ(rule, found);  // read back whole, flags included
-    EXPECT_FALSE(rules->Remove(rule.name));
+    ASSERT_FALSE(rules->FindAll(rule.name, found));
+    EXPECT_EQ((std::vector<FirewallRule>{rule, rule}), found);  // read back whole, flags included
+    EXPECT_FALSE(rules->Remove(rule.name, rule.grouping));
     EXPECT_EQ(1u, KeptRules(rulesFile).size());
-    EXPECT_FALSE(rules->Remove(rule.name));
-    EXPECT_FALSE(rules->Remove(rule.name));  // none left: no effect, no error
-    EXPECT_FALSE(rules->Find(rule.name, found));
-    EXPECT_FALSE(found);
+    EXPECT_FALSE(rules->Remove(rule.name, rule.grouping));
+    EXPECT_FALSE(rules->Remove(rule.name, rule.grouping));  // none left: no effect, no error
+    EXPECT_FALSE(rules->FindAll(rule.name, found));
+    EXPECT_TRUE(found.empty());
     EXPECT_TRUE(KeptRules(rulesFile).empty());
+}
+
+// An administrator's rule of the same name in another grouping is theirs: a client save, or a
+// server save that replaces its own, leaves it as it was.
+TEST_F(FirewallDouble, ARuleOfTheNameInAnotherGroupingStays)
+{
+    FirewallRule theirs = ServerPortRule("500");
+    theirs.grouping = "Administração";
+    theirs.description = "IPsec";
+    {
+        std::unique_ptr<FirewallRules> rules;
+        ASSERT_FALSE(firewall.Open(rules)) << "the double is not registered in this prefix";
+        ASSERT_FALSE(rules->Add(theirs));
+    }
+    const KeptRule kept = prumo::testing::ServerRuleKept(theirs.name, theirs.description, theirs.grouping, "500");
+    ASSERT_FALSE(UpdateServerPortRule(true, "8899", firewall, log));
+    EXPECT_EQ((std::vector<KeptRule>{kept, Kept("8899")}), KeptRules(rulesFile));
+    ASSERT_FALSE(UpdateServerPortRule(true, "1194", firewall, log));
+    EXPECT_EQ((std::vector<KeptRule>{kept, Kept("1194")}), KeptRules(rulesFile));
+    ASSERT_FALSE(UpdateServerPortRule(false, "1194", firewall, log));
+    EXPECT_EQ(std::vector<KeptRule>{kept}, KeptRules(rulesFile));
+}
+
+// A firewall whose policy ignores local rules, or that blocks every inbound connection, lets no
+// client in whatever the rule says: the save says so rather than confirming.
+TEST_F(FirewallDouble, LocalRulesTheFirewallDoesNotApplyAreTold)
+{
+    for (const auto& [state, why] : {std::pair{L"policy", texts::kFirewallPolicyOverrides},
+                                     std::pair{L"inbound", texts::kFirewallInboundBlocked}}) {
+        SCOPED_TRACE(Narrow(state));
+        SetEnvironmentVariableW(L"PRUMO_FIREWALL_MODIFY_STATE", state);
+        EXPECT_EQ(ServerPortWarning("8899", false, why),
+                  UpdateServerPortRule(true, "8899", firewall, log).value_or("<no warning>"));
+        EXPECT_EQ(std::vector<KeptRule>{Kept("8899")}, KeptRules(rulesFile));
+    }
+    SetEnvironmentVariableW(L"PRUMO_FIREWALL_MODIFY_STATE", nullptr);
 }
 
 TEST_F(FirewallDouble, ServerSavesLeaveOneRuleForTheLastPortAndAClientNone)

@@ -27,7 +27,9 @@ struct Installation {
         if (standin) {
             EXPECT_TRUE(CopyFileW(FromHostPath(standin).c_str(), exe.c_str(), FALSE));
         }
+        // Quiet however it is started: the desktop's shell does not pass this environment on.
         SetEnvironmentVariableW(L"PRUMO_STANDIN_QUIET", L"1");
+        WriteWhole(root / L"bin\\quiet.txt", "");
     }
 
     // The stand-in's record of its first start, waiting a while for it to appear.
