@@ -1,5 +1,6 @@
 # The two everyday commands: `make run` builds Prumo.exe and starts it under Wine;
 # `make test` builds everything and runs every test suite, natively and under Wine.
+# `make release` makes dist/Prumo-<version>.zip from the committed tree (tools/release).
 BUILD   := build
 NATIVE  := $(BUILD)/native
 SANITIZE := $(BUILD)/sanitize
@@ -9,9 +10,10 @@ JOBS    := $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build, the tests and the demo need.
 PACKAGES := g++ make cmake googletest libgtest-dev \
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-            wine wine64 fonts-wine xvfb xauth x11-apps imagemagick openssl openvpn iproute2 mksh posh
+            wine wine64 fonts-wine xvfb xauth x11-apps imagemagick openssl openvpn iproute2 mksh posh \
+            git zip unzip osslsigncode
 
-.PHONY: test run exe bench deps native sanitize windows clean
+.PHONY: test run exe bench release deps native sanitize windows clean
 
 test: deps native sanitize windows
 
@@ -52,6 +54,12 @@ bench: deps
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS) -j $(JOBS)
 	tools/bench
+
+# A release of HEAD in dist/. Make hands its command line's VERSION=x.y.z, SIGN_CERT=...,
+# SIGN_KEY=..., SIGN_CA=..., SIGN_TIMESTAMP=... and ALLOW_DIRTY=1 to the script through the
+# environment; SIGN_PASSWORD is best given there, out of the shell's history.
+release: deps
+	tools/release
 
 clean:
 	rm -rf $(BUILD)

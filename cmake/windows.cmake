@@ -128,8 +128,7 @@ set_tests_properties(firewall_double_prefix PROPERTIES FIXTURES_SETUP firewall_d
                                                        TIMEOUT 120)
 
 # Prumo.exe: one static executable with its manifest, icons, glyphs and version.
-configure_file(src/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h @ONLY)
-configure_file(src/Prumo.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest @ONLY)
+configure_file(src/Prumo.manifest.in ${PRUMO_GENERATED}/Prumo.manifest @ONLY)
 
 # The main window: the window layer, over the adapters.
 add_library(prumo_window STATIC src/window/main_window.cpp src/window/controls.cpp)
@@ -147,7 +146,7 @@ target_link_libraries(prumo_unattended PUBLIC prumo_win32)
 foreach(program Prumo prumo_testable)
     add_executable(${program} WIN32 src/Prumo.cpp src/Prumo.rc)
     prumo_target(${program})
-    target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated resources)
+    target_include_directories(${program} PRIVATE ${PRUMO_GENERATED} resources)
     target_link_options(${program} PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
 endforeach()
 target_link_libraries(Prumo PRIVATE prumo_window prumo_unattended prumo_test_hooks_off)
@@ -156,7 +155,7 @@ set_target_properties(prumo_testable PROPERTIES OUTPUT_NAME Prumo RUNTIME_OUTPUT
 file(GLOB PRUMO_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.ico
                                           ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.bmp)
 set_source_files_properties(src/Prumo.rc PROPERTIES OBJECT_DEPENDS
-    "${CMAKE_CURRENT_BINARY_DIR}/generated/Prumo.manifest;${PRUMO_PICTURES}")
+    "${PRUMO_GENERATED}/Prumo.manifest;${PRUMO_GENERATED}/version.h;${PRUMO_GENERATED}/commit.h;${PRUMO_PICTURES}")
 
 # End-to-end tests of Prumo.exe, the OpenVPN interoperability test, and the benchmark.
 include(cmake/e2e.cmake)

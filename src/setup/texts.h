@@ -354,7 +354,7 @@ inline constexpr char kIoError[] = "I/O error {}";
 
 // ---- Unattended mode: the usage text (/?) and the usage errors ------------------------------
 // Kept together at the end of the file. kUsage is followed by the exit codes and their
-// meanings (kExitMeanings). In an error, "{}" stands for the switch or value as typed.
+// meanings (kExitMeanings), then the version. In an error, "{}" stands for the switch or value as typed.
 
 inline constexpr char kUsage[] =
     "Uso:\n"
@@ -392,6 +392,10 @@ inline constexpr char kUsage[] =
     "Códigos de saída:\n";
 // One line of the exit codes that end the usage: the code, then its meaning.
 inline constexpr char kUsageExitCode[] = "  {}  {}";
+// The usage's last line: the version, and the commit Prumo.exe was built from when the build
+// knew it.
+inline constexpr char kUsageVersion[] = "Prumo {} (commit {})";
+inline constexpr char kUsageVersionNoCommit[] = "Prumo {}";
 
 inline constexpr char kUsageUnknownSwitch[] = "Opção desconhecida: \"{}\".";
 inline constexpr char kUsageUnexpectedArgument[] = "Argumento inesperado: \"{}\" não é o valor de nenhuma opção.";

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "installation.h"
 #include "paths.h"
+#include "program_version.h"
 #include "remove.h"
 #include "state.h"
 #include "strings.h"
@@ -84,7 +85,14 @@ std::string UsageText()
     std::string usage = texts::kUsage;
     for (std::size_t code = 0; code < texts::kExitMeanings.size(); ++code)
         usage += WrappedUsageLine(FillIn(texts::kUsageExitCode, {std::to_string(code), texts::kExitMeanings[code]})) + "\n";
-    return usage;
+    return usage + "\n" + VersionLine(kProgramVersion, kProgramCommit) + "\n";
+}
+
+std::string VersionLine(std::string_view version, std::string_view commit)
+{
+    if (commit.empty())
+        return FillIn(texts::kUsageVersionNoCommit, {version});
+    return FillIn(texts::kUsageVersion, {version, commit});
 }
 
 std::string ResultNote(int exitCode) { return ResultNote(exitCode, texts::kExitMeanings); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "command_line.h"
 #include "platform.h"
@@ -19,8 +20,11 @@ namespace prumo {
 // the log says which.
 enum UnattendedExit : int { kExitDone, kExitUsage, kExitInvalid, kExitFailed, kExitIncomplete };
 
-// The usage (/?): the switches, then the exit codes and their meanings.
+// The usage (/?): the switches, the exit codes and their meanings, then the version line.
 std::string UsageText();
+
+// "Prumo 1.0.0 (commit ...)"; without the commit when it is empty (a build that did not know it).
+std::string VersionLine(std::string_view version, std::string_view commit);
 
 // The log's last line: the exit code and, for one of ours, its meaning (a save's, or those
 // given, as /remover's).

@@ -6,6 +6,7 @@
 
 #include "fakes.h"
 #include "setup/handoff.h"
+#include "setup/program_version.h"
 #include "setup/texts.h"
 #include "setup/unattended.h"
 
@@ -281,11 +282,20 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
                                       "etapa\n"
                                       "     seguinte (firewall, OpenVPN GUI, serviço OpenVPNService) não foi concluída; "
                                       "o registro\n"
-                                      "     diz qual\n"))
+                                      "     diz qual\n"
+                                      "\n" +
+                                      VersionLine(kProgramVersion, kProgramCommit) + "\n"))
         << UsageText();
     EXPECT_EQ("Resultado: 2 (dados inválidos, nada foi alterado)", ResultNote(kExitInvalid));
     EXPECT_EQ("Resultado: 9", ResultNote(9));
     EXPECT_EQ("Resultado: -1", ResultNote(-1));
+}
+
+TEST(Unattended, TheVersionLineNamesTheCommitWhenTheBuildKnewIt)
+{
+    EXPECT_EQ("Prumo 1.0.0 (commit 54e4b7a)", VersionLine("1.0.0", "54e4b7a"));
+    EXPECT_EQ("Prumo 2.3.4 (commit 54e4b7a-dirty)", VersionLine("2.3.4", "54e4b7a-dirty"));
+    EXPECT_EQ("Prumo 2.3.4", VersionLine("2.3.4", ""));
 }
 
 }  // namespace
