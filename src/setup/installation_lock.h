@@ -2,14 +2,17 @@
 // repair of a set a killed one left there, told to the person who started this one.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_set.h"
 #include "file_system.h"
 #include "log.h"
+#include "platform.h"
 #include "registry_access.h"
 
 namespace prumo {
@@ -41,5 +44,49 @@ std::string InterruptedSetText(const Recovery& recovery);
 // folder) has been shown. A lock that cannot be taken at all is thrown as a SetupError.
 std::optional<FolderLockHolder> LockAndRepair(const std::string& config, const SetScope& scope, const char* busyText,
                                               FileSystem& files, Registry& registry, MessageBoxes& messages, Log& log);
+
+// Boxes asked for while an installation is locked, shown once it is free again: a box the
+// person leaves open must not keep another save of the installation waiting.
+class HeldBoxes : public MessageBoxes {
+public:
+    void Show(MessageKind kind, const std::string& text) override { held_.push_back({kind, text}); }
+    void ShowTo(MessageBoxes& boxes) const
+    {
+        for (const auto& [kind, text] : held_)
+            boxes.Show(kind, text);
+    }
+
+private:
+    struct Box {
+        MessageKind kind;
+        std::string text;
+    };
+    std::vector<Box> held_;
+};
+
+// Locks and repairs the installation's `config` folder as LockAndRepair does, then runs
+// `work` (Outcome(Platform&)) with the lock held. The boxes asked for on the way, and the
+// error of a failure, are shown and thrown once the lock is released. `busy` when another
+// holder kept the folder.
+template <class Outcome, class Work>
+Outcome UnderInstallationLock(const std::string& config, const SetScope& scope, const char* busyText, Outcome busy,
+                              Platform& platform, Work&& work)
+{
+    HeldBoxes held;
+    Platform locked = platform.WithBoxes(held);
+    Outcome outcome = busy;
+    std::exception_ptr failure;
+    try {
+        if (const auto lock =
+                LockAndRepair(config, scope, busyText, locked.files, locked.registry, held, locked.log))
+            outcome = work(locked);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    held.ShowTo(platform.messages);
+    if (failure)
+        std::rethrow_exception(failure);
+    return outcome;
+}
 
 }  // namespace prumo

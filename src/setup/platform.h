@@ -32,6 +32,13 @@ struct Platform {
     // This process's mark on the side files its sets write beside their targets (its
     // process id), so that another process's leftovers are never taken for its own.
     std::string processTag;
+
+    // The same machine, telling its boxes to `boxes`.
+    Platform WithBoxes(MessageBoxes& boxes) const
+    {
+        return {files, bundle, registry, launcher, gui, pause, boxes, log, firewall, service, credentials, calendar,
+                processTag};
+    }
 };
 
 }  // namespace prumo

@@ -269,16 +269,11 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
     return std::nullopt;
 }
 
-RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
-{
-    const std::string config = target.root + "\\config";
-    const SetScope scope = ScopeOf(target.root, AutostartFolder(platform.registry, platform.gui, target.root),
-                                   target.executable);
-    const std::optional<FolderLockHolder> lock = LockAndRepair(config, scope, texts::kRemoveBusy, platform.files,
-                                                               platform.registry, platform.messages, platform.log);
-    if (!lock)
-        return RemovalOutcome::Busy;
+namespace {
 
+// The removal with the installation locked.
+RemovalOutcome RemoveLocked(const RemovalTarget& target, const std::string& config, Platform& platform)
+{
     const Plan plan = PlanRemoval(target, platform);
     if (plan.profiles.empty()) {
         platform.log.Note(FillIn(texts::kNoteNothingToRemove, {config}));
@@ -315,6 +310,17 @@ RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
     if (outcome == RemovalOutcome::Removed)
         platform.messages.Show(MessageKind::Confirmation, texts::kRemoved);
     return outcome;
+}
+
+}  // namespace
+
+RemovalOutcome RemoveRole(const RemovalTarget& target, Platform& platform)
+{
+    const std::string config = target.root + "\\config";
+    const SetScope scope = ScopeOf(target.root, AutostartFolder(platform.registry, platform.gui, target.root),
+                                   target.executable);
+    return UnderInstallationLock(config, scope, texts::kRemoveBusy, RemovalOutcome::Busy, platform,
+                                 [&](Platform& locked) { return RemoveLocked(target, config, locked); });
 }
 
 }  // namespace prumo

@@ -331,47 +331,13 @@ void WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
     ends = plan.ends;
 }
 
-}  // namespace
-
-SaveOutcome Save(SetupState& state, Platform& platform)
+// The save from the files on, with the installation locked.
+SaveOutcome SaveLocked(SetupState& state, bool server, Platform& platform)
 {
-    const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
-    if (!role)
-        return SaveOutcome::Stopped;
-    // The executable as it is written and compared from here on: its full path, without "." or
-    // ".." steps, so that the log-on command names the file plainly.
-    std::string canonical;
-    if (!platform.files.FullFolderPath(state.executablePath, canonical))
-        state.executablePath = canonical;
-    UseTypedExecutable(state, platform.files);
-    // An executable at the root of a drive or share has no installation around it.
-    if (!IsFullPath(state.installRoot)) {
-        platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
-        return SaveOutcome::Stopped;
-    }
-    platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
-    // With no OpenVPN GUI running it will be started at the end: reaching the desktop's shell
-    // for that begins now, while the files are written and the save pauses.
-    if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
-        platform.launcher.Prepare();
-    // One save or removal at a time, from the repair of a killed one to the hand-off: the
-    // lock, a file in the config folder, is held until the save returns. A missing folder is
-    // told as its first file's creation would tell it.
-    const std::string config = state.installRoot + "\\config";
-    if (const SystemError error = platform.files.CheckFolder(config))
-        ThrowCannotCreate(ConfigFilePath(state.installRoot, AuthorityCredential().fileName), error);
-    const SetScope scope =
-        ScopeOf(state.installRoot, AutostartFolder(platform.registry, platform.gui, state.installRoot),
-                state.executablePath);
-    const std::optional<FolderLockHolder> lock =
-        LockAndRepair(config, scope, texts::kSaveBusy, platform.files, platform.registry, platform.messages,
-                      platform.log);
-    if (!lock)
-        return SaveOutcome::Busy;
     ProfilePlacement placement;
     std::vector<CertificateEnd> ends;
     try {
-        WriteSetup(state, role->server, platform, placement, ends);
+        WriteSetup(state, server, platform, placement, ends);
     } catch (const CredentialsRefused& refused) {
         platform.messages.Show(MessageKind::Warning, refused.what());
         return SaveOutcome::Refused;
@@ -380,10 +346,10 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     // Later steps that do not complete leave the files and the log-on start as they are, and
     // are told in place of the confirmation.
     const std::optional<std::string> firewallWarning =
-        UpdateServerPortRule(role->server, state.port, platform.firewall, platform.log);
+        UpdateServerPortRule(server, state.port, platform.firewall, platform.log);
     SaveOutcome outcome = firewallWarning ? SaveOutcome::Incomplete : SaveOutcome::Finished;
 
-    const std::string profile = ProfileFileName(role->server, state.clientId);
+    const std::string profile = ProfileFileName(server, state.clientId);
     if (state.runByService) {
         // OpenVPN's automatic service runs the role: OpenVPN GUI is neither started nor asked
         // where it looks for profiles.
@@ -430,6 +396,42 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     if (const auto ending = EndingSoonText(ends, platform.calendar.NowUtc(), kEndWarningDays))
         platform.messages.Show(MessageKind::Warning, *ending);
     return outcome;
+}
+
+}  // namespace
+
+SaveOutcome Save(SetupState& state, Platform& platform)
+{
+    const std::optional<Role> role = ValidateForSave(state, platform.files, platform.messages);
+    if (!role)
+        return SaveOutcome::Stopped;
+    // The executable as it is written and compared from here on: its full path, without "." or
+    // ".." steps, so that the log-on command names the file plainly.
+    std::string canonical;
+    if (!platform.files.FullFolderPath(state.executablePath, canonical))
+        state.executablePath = canonical;
+    UseTypedExecutable(state, platform.files);
+    // An executable at the root of a drive or share has no installation around it.
+    if (!IsFullPath(state.installRoot)) {
+        platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+        return SaveOutcome::Stopped;
+    }
+    platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
+    // With no OpenVPN GUI running it will be started at the end: reaching the desktop's shell
+    // for that begins now, while the files are written and the save pauses.
+    if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
+        platform.launcher.Prepare();
+    // One save or removal at a time, from the repair of a killed one to the hand-off: the
+    // lock, a file in the config folder, is held until the boxes are shown. A missing folder
+    // is told as its first file's creation would tell it.
+    const std::string config = state.installRoot + "\\config";
+    if (const SystemError error = platform.files.CheckFolder(config))
+        ThrowCannotCreate(ConfigFilePath(state.installRoot, AuthorityCredential().fileName), error);
+    const SetScope scope =
+        ScopeOf(state.installRoot, AutostartFolder(platform.registry, platform.gui, state.installRoot),
+                state.executablePath);
+    return UnderInstallationLock(config, scope, texts::kSaveBusy, SaveOutcome::Busy, platform,
+                                 [&](Platform& locked) { return SaveLocked(state, role->server, locked); });
 }
 
 }  // namespace prumo

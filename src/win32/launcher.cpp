@@ -88,8 +88,10 @@ SystemError Win32Launcher::StartProgram(const std::string& executable, const std
     const SystemError shell = shell_->Launch(program, Widen(parameters), FolderOf(program));
     if (!shell)
         return {};
-    directReason_ = shell.text;
-    return StartAsDesktopAccount(program, Widen(parameters));
+    const SystemError direct = StartAsDesktopAccount(program, Widen(parameters));
+    if (!direct)
+        directReason_ = shell.text;
+    return direct;
 }
 
 RunResult Win32Launcher::Run(const std::string& executable, const std::string& parameters, unsigned timeoutMs)

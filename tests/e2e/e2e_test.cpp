@@ -1385,9 +1385,10 @@ TEST_F(Unattended, WithoutTheDesktopShellOpenVpnGuiIsNotStartedAndTheLogSaysSo)
             EXPECT_TRUE(WaitUntil([&] { return StartedWith("cliente3.ovpn").has_value(); }, 15s)) << "never started";
             EXPECT_EQ(std::vector<std::string>{"explorer.exe"}, Parents());
         } else {
-            EXPECT_NE(std::string::npos, Log().find("Atenção: Não foi possível iniciar o OpenVPN GUI (nenhum shell da "
+            EXPECT_NE(std::string::npos, Log().find("Prumo: Não foi possível iniciar o OpenVPN GUI (nenhum shell da "
                                                     "área de trabalho o iniciou como a pessoa da área de trabalho"))
                 << Log();
+            EXPECT_EQ(std::string::npos, Log().find("foi iniciado com a conta")) << Log();
             EXPECT_TRUE(ParentIds().empty()) << "started by process " << ParentIds().front();
             EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
         }
@@ -1745,7 +1746,7 @@ TEST_F(OpenVpnService, ServicoHandsTheProfileToTheServiceAndRestartsItOnEachSave
     EXPECT_FALSE(RunValue()) << prumo::win32::Narrow(RunValue().value_or(L""));
     EXPECT_EQ((std::set<std::wstring>{L"ca.crt", L"cliente3.crt", L"cliente3.key"}), ConfigNames());
     EXPECT_EQ(std::vector<std::wstring>{L"cliente3.ovpn"}, Names(autostart_));
-    EXPECT_NE(std::string::npos, Log().find("sobe agora")) << Log();
+    EXPECT_NE(std::string::npos, Log().find("inicia o perfil cliente3.ovpn agora")) << Log();
 
     const std::size_t before = Logged().size();
     DeleteFileW(log_.c_str());

@@ -151,9 +151,10 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
         expected.push_back({"firewall open", "firewall find", "firewall add", "firewall find", "firewall state"});
     else
         expected.push_back({"firewall open", "firewall find"});
-    // The lock is held to the end: the firewall and the hand-off are part of the save.
-    expected.push_back({"launch " + kExe + "| --connect " + profileName, "message Configurações aplicadas com sucesso!",
-                        "unlock " + kConfig});
+    // The lock is held through the firewall and the hand-off, and released before the box, which
+    // the person may leave open.
+    expected.push_back({"launch " + kExe + "| --connect " + profileName, "unlock " + kConfig,
+                        "message Configurações aplicadas com sucesso!"});
     std::vector<std::string> journal;
     for (const auto& part : expected)
         journal.insert(journal.end(), part.begin(), part.end());
