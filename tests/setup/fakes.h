@@ -66,8 +66,8 @@ public:
     std::uint64_t nowMs = 0;                // the clock: moved by pauses and by commands run
     unsigned runMs = 0;                     // how long each command run takes
 
-    // Stops the process (throws Killed) once this many changes to files were made; an append
-    // it stops in is written half.
+    // Stops the process (throws Killed) once this many changes to files or registry values were
+    // made; an append it stops in is written half.
     std::optional<int> killAfterChanges;
     int changes = 0;
     bool killed = false;  // after the kill nothing changes any more, not even by destructors
@@ -392,6 +392,8 @@ public:
     RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
                               const std::string& data) override
     {
+        if (killed)
+            return {RegistryFailure::Step::SetValue, {1, "The process was killed."}};
         journal.push_back("registry " + data);
         if (!Loaded(hive))
             return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
@@ -401,18 +403,31 @@ public:
                 return {step, fault->error};
         }
         registry[HiveName(hive) + "\\" + key + "\\" + name] = data;
+        RegistryChanged();
         return {};
     }
 
     RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) override
     {
+        if (killed)
+            return {RegistryFailure::Step::SetValue, {1, "The process was killed."}};
         journal.push_back("registry delete " + HiveName(hive) + "\\" + name);
         if (!Loaded(hive))
             return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         if (fault && fault->operation == "registry delete" && --fault->occurrence == 0)
             return {RegistryFailure::Step::SetValue, fault->error};
         registry.erase(HiveName(hive) + "\\" + key + "\\" + name);
+        RegistryChanged();
         return {};
+    }
+
+    // A registry value changed: the kill when it is the one counted to.
+    void RegistryChanged()
+    {
+        if (killAfterChanges && ++changes >= *killAfterChanges) {
+            killed = true;
+            throw Killed{};
+        }
     }
 
     ServiceFailure SetAutomaticStart() override { return ServiceCall("service automatic"); }

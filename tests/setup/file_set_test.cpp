@@ -9,6 +9,7 @@
 #include "setup/file_set.h"
 #include "setup/strings.h"
 #include "setup/installation_lock.h"
+#include "setup/remove.h"
 #include "setup/save.h"
 #include "setup/texts.h"
 
@@ -27,10 +28,28 @@ SetScope Scope() { return {{kConfig}, kExe}; }
 
 using Files = std::map<std::string, std::string>;
 
+// What a kill can leave half done, and what the next start must find whole: the files and the
+// registry values (the log-on start).
+struct Kept {
+    Files files;
+    Files values;
+    bool operator==(const Kept&) const = default;
+};
+Kept KeptOn(const testing::FakeMachine& machine) { return {machine.files, machine.registry}; }
+void PrintTo(const Kept& kept, std::ostream* out)
+{
+    *out << ::testing::PrintToString(kept.files) << " and " << ::testing::PrintToString(kept.values);
+}
+
+const std::string kRunValue = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN";
+
+SetupState Client(std::size_t id);
+
 // A machine whose config folder holds an older client 4 set without its certificate (so the
 // set both replaces files and adds one), a server file the save leaves alone, and an
-// administrator's own copies under names like the tool's side files.
-testing::FakeMachine OlderSetup(bool hardLinks)
+// administrator's own copies under names like the tool's side files. `savedAsCliente4`: a
+// save as client 4 followed, so its profile and log-on start are the tool's own.
+testing::FakeMachine OlderSetup(bool hardLinks, bool savedAsCliente4 = false)
 {
     testing::FakeMachine machine;
     machine.hardLinks = hardLinks;
@@ -43,19 +62,29 @@ testing::FakeMachine OlderSetup(bool hardLinks)
         machine.files[InConfig(name)] = std::string("old ") + name;
     // The installer recorded the installation, so OpenVPN GUI lists its config folder.
     machine.registry["HKLM\\SOFTWARE\\OpenVPN\\"] = "C:\\VPN";
+    if (savedAsCliente4) {
+        SetupState state = Client(kCliente4);
+        Platform platform = machine.platform();
+        EXPECT_EQ(SaveOutcome::Finished, Save(state, platform));
+        EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn", machine.registry[kRunValue]);
+        machine.journal.clear();
+        machine.shown.clear();
+        machine.notes.clear();
+    }
     return machine;
 }
 
-SetupState Cliente4()
+SetupState Client(std::size_t id)
 {
     SetupState state;
     state.executablePath = kExe;
     state.installRoot = "C:\\VPN";
     state.rootDerivedFrom = kExe;
     state.serverAddress = "vpn.example.org";
-    ChooseRole(state, kCliente4);
+    ChooseRole(state, id);
     return state;
 }
+SetupState Cliente4() { return Client(kCliente4); }
 
 // Runs `work` on the machine, killed after `changes` changes to files; false when it ended
 // before that.
@@ -74,14 +103,16 @@ bool RunKilled(testing::FakeMachine& machine, int changes, const std::function<v
     return killed;
 }
 
-// Kills `work` after each change it makes to files, in turn, and checks that the next start
-// finds a whole set, the old or the new, with nothing of the tool's left beside it.
-void ExpectEveryKillRecovered(bool hardLinks, const std::function<void(testing::FakeMachine&)>& work)
+// Kills `work` after each change it makes to files and registry values, in turn, and checks
+// that the next start finds a whole set, the old or the new, files and log-on start alike,
+// with nothing of the tool's left beside it.
+void ExpectEveryKillRecovered(bool hardLinks, const std::function<void(testing::FakeMachine&)>& work,
+                              bool savedAsCliente4 = false)
 {
-    const testing::FakeMachine start = OlderSetup(hardLinks);
+    const testing::FakeMachine start = OlderSetup(hardLinks, savedAsCliente4);
     testing::FakeMachine finished = start;
     work(finished);
-    const Files before = start.files, after = finished.files;
+    const Kept before = KeptOn(start), after = KeptOn(finished);
     ASSERT_NE(before, after);
 
     int rolledBack = 0, completed = 0;
@@ -91,11 +122,11 @@ void ExpectEveryKillRecovered(bool hardLinks, const std::function<void(testing::
         if (!RunKilled(machine, changes, work))
             break;
         const Recovery recovery = RecoverInterruptedSet(machine, machine, kConfig, Scope());
-        if (machine.files == before) {
+        if (KeptOn(machine) == before) {
             rolledBack += recovery.outcome == Recovery::Outcome::RolledBack;
             EXPECT_NE(Recovery::Outcome::Finished, recovery.outcome);
         } else {
-            EXPECT_EQ(after, machine.files) << "neither the old set nor the new";
+            EXPECT_EQ(after, KeptOn(machine)) << "neither the old set nor the new";
             completed += recovery.outcome == Recovery::Outcome::Finished;
             EXPECT_NE(Recovery::Outcome::RolledBack, recovery.outcome);
         }
@@ -116,6 +147,28 @@ TEST_P(KilledSave, TheNextStartFindsAWholeSet)
         Platform platform = machine.platform();
         ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
     });
+}
+
+// A role change: the new role's files and the log-on start naming it go in together.
+TEST_P(KilledSave, ARoleChangeMovesTheLogOnStartWithTheFiles)
+{
+    ExpectEveryKillRecovered(GetParam(), [](testing::FakeMachine& machine) {
+        SetupState state = Client(5);
+        Platform platform = machine.platform();
+        ASSERT_EQ(SaveOutcome::Finished, Save(state, platform));
+        ASSERT_EQ("\"" + kExe + "\" --connect cliente5.ovpn", machine.registry[kRunValue]);
+        ASSERT_TRUE(machine.files.count(InConfig("cliente5.ovpn")));
+    }, true);
+}
+
+// The way back: the role's files and its Run value go together.
+TEST_P(KilledSave, ARemovalTakesTheLogOnStartWithTheFiles)
+{
+    ExpectEveryKillRecovered(GetParam(), [](testing::FakeMachine& machine) {
+        Platform platform = machine.platform();
+        ASSERT_EQ(RemovalOutcome::Removed, RemoveRole({kExe, "C:\\VPN"}, platform));
+        ASSERT_FALSE(machine.registry.count(kRunValue));
+    }, true);
 }
 
 // The same for a set that also takes a file away, as moving a profile elsewhere does.
@@ -267,6 +320,117 @@ TEST(Journal, OneThatIsNotOursStopsTheSaveAndTouchesNothing)
         EXPECT_EQ(FillIn(texts::kForeignJournal, {kJournal}), e.what());
     }
     EXPECT_EQ(before, machine.files);
+}
+
+// A journal that reads well but names something not the tool's own, or a side file not its
+// target's: the save stops naming it, and nothing anywhere is touched.
+struct DistrustedCase {
+    const char* name;
+    SetEntry entry;
+    std::string named;  // what the refusal names
+};
+
+SetEntry Replaced(const std::string& target, const std::string& staged, const std::string& aside)
+{
+    return {SetEntry::Kind::Replace, target, staged, aside, true, {}};
+}
+
+SetEntry ValueSet(const Hive& hive, const std::string& name, std::optional<std::string> before)
+{
+    return {SetEntry::Kind::Value, name, {}, {}, before.has_value(),
+            {hive, name, std::move(before), "\"" + kExe + "\" --connect cliente4.ovpn"}};
+}
+
+class DistrustedJournal : public ::testing::TestWithParam<DistrustedCase> {};
+
+TEST_P(DistrustedJournal, StopsTheSaveAndTouchesNothing)
+{
+    const DistrustedCase& c = GetParam();
+    testing::FakeMachine machine = OlderSetup(true);
+    machine.folders.insert("C:\\Windows");
+    machine.folders.insert(InConfig("sub"));
+    for (const char* outside : {"C:\\Windows\\win.ini", "C:\\Windows\\win.ini.9-0.bak", "C:\\Windows\\win.ini.9-0.tmp",
+                                "C:\\VPN\\config\\sub\\ca.crt", "C:\\VPN\\config\\sub\\ca.crt.9-0.bak"})
+        machine.files[outside] = std::string("not ours: ") + outside;
+    machine.registry["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Backup"] = "\"C:\\Backup\\agent.exe\"";
+    // Written as a killed set leaves it: the targets were changing, so the set would go back.
+    machine.files[kJournal] = JournalHead({c.entry}) + kJournalReplacing;
+    const Kept before = KeptOn(machine);
+
+    SetupState state = Cliente4();
+    Platform platform = machine.platform();
+    try {
+        Save(state, platform);
+        ADD_FAILURE() << "saved past a journal naming " << c.named;
+    } catch (const SetupError& e) {
+        EXPECT_EQ(FillIn(texts::kDistrustedJournal, {kJournal, c.named}), e.what());
+    }
+    EXPECT_EQ(before, KeptOn(machine));
+}
+
+const std::string kWinIni = "C:\\Windows\\win.ini";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DistrustedJournal,
+    ::testing::Values(
+        DistrustedCase{"AFileOutside", Replaced(kWinIni, kWinIni + ".9-0.tmp", kWinIni + ".9-0.bak"), kWinIni},
+        DistrustedCase{"OutsideThroughDotDot",
+                       Replaced(InConfig("..\\..\\Windows\\win.ini"), InConfig("..\\..\\Windows\\win.ini.9-0.tmp"),
+                                InConfig("..\\..\\Windows\\win.ini.9-0.bak")),
+                       InConfig("..\\..\\Windows\\win.ini")},
+        DistrustedCase{"ARelativePath",
+                       Replaced("..\\..\\Windows\\win.ini", "..\\..\\Windows\\win.ini.9-0.tmp",
+                                "..\\..\\Windows\\win.ini.9-0.bak"),
+                       "..\\..\\Windows\\win.ini"},
+        DistrustedCase{"OurNameInASubfolder",
+                       Replaced(InConfig("sub\\ca.crt"), InConfig("sub\\ca.crt.9-0.tmp"), InConfig("sub\\ca.crt.9-0.bak")),
+                       InConfig("sub\\ca.crt")},
+        DistrustedCase{"TheFolderItself",
+                       SetEntry{SetEntry::Kind::Remove, kConfig, {}, kConfig + ".9-0.bak", true, {}}, kConfig},
+        DistrustedCase{"AFileNotOfOurNames",
+                       Replaced(InConfig("notes.txt"), InConfig("notes.txt.9-0.tmp"), InConfig("notes.txt.9-0.bak")),
+                       InConfig("notes.txt")},
+        DistrustedCase{"ASideFileOutside", Replaced(InConfig("ca.crt"), InConfig("ca.crt.9-0.tmp"), kWinIni),
+                       InConfig("ca.crt")},
+        DistrustedCase{"ASideFileOfAnotherTarget",
+                       Replaced(InConfig("ca.crt"), InConfig("ca.crt.9-0.tmp"), InConfig("server.key.9-0.bak")),
+                       InConfig("ca.crt")},
+        DistrustedCase{"ARunValueOfAnotherProgram",
+                       ValueSet(Hive::LocalMachine, "Backup", "\"C:\\Backup\\agent.exe\""),
+                       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Backup"},
+        DistrustedCase{"ARunValueOfAnAccountNotNamedBySid",
+                       ValueSet(Hive::OfAccount("..\\S-1-5-18"), "OpenVPN", std::nullopt),
+                       "HKEY_USERS\\..\\S-1-5-18\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The journal is read only as the tool's own small file: not through a link, and not past its
+// bound (a planted huge one would otherwise become a huge log line).
+TEST(Journal, OneThroughALinkOrTooLargeIsNotRead)
+{
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "too large");
+        testing::FakeMachine machine = OlderSetup(true);
+        const std::string whole = JournalHead({Replaced(InConfig("ca.crt"), InConfig("ca.crt.9-0.tmp"),
+                                                        InConfig("ca.crt.9-0.bak"))}) +
+                                  kJournalReplacing;
+        machine.files[kJournal] = link ? whole : whole + std::string(kMaxJournalBytes, '#');
+        if (link)
+            machine.links.insert(kJournal);
+        const Kept before = KeptOn(machine);
+        SetupState state = Cliente4();
+        Platform platform = machine.platform();
+        try {
+            Save(state, platform);
+            ADD_FAILURE() << "saved past a journal it should not read";
+        } catch (const SetupError& e) {
+            // The fake's words for a link and for a file past the bound.
+            EXPECT_EQ(FillIn(texts::kCannotReadFile,
+                             {kJournal, link ? "The file cannot be accessed by the system"
+                                             : "The file size exceeds the limit allowed and cannot be saved"}),
+                      e.what());
+        }
+        EXPECT_EQ(before, KeptOn(machine));
+    }
 }
 
 // One save at a time per installation: a second waits, and when the first keeps the folder
