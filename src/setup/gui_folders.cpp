@@ -1,6 +1,7 @@
 #include "gui_folders.h"
 
 #include "installation.h"
+#include "paths.h"
 #include "strings.h"
 #include "texts.h"
 
@@ -17,20 +18,22 @@ std::string ValueOf(Registry& registry, Hive hive, const std::string& key, std::
     return {};
 }
 
-std::string Absolute(FileSystem& files, const std::string& folder)
+// A full path without "." or ".." steps; anything else as it is.
+std::string Canonical(FileSystem& files, const std::string& folder)
 {
     std::string full;
-    if (files.FullFolderPath(folder, full))
+    if (!IsFullPath(folder) || files.FullFolderPath(folder, full))
         return folder;
     return full;
 }
 
-// The folder as compared: lower case, without trailing backslashes (a drive root keeps its own).
+// The folder as compared: folded as the file system folds case, without trailing backslashes
+// (a drive root keeps its own).
 std::string Comparable(std::string_view folder)
 {
     while (folder.size() > 3 && folder.ends_with('\\'))
         folder.remove_suffix(1);
-    return AsciiLower(folder);
+    return FoldedPath(folder);
 }
 
 bool SameOrChild(const std::string& guiFolder, const std::string& folder)
@@ -97,29 +100,39 @@ std::optional<std::string> ExpandAs(Registry& registry, GuiSession& gui, const s
 
 GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files)
 {
+    // OpenVPN GUI reads the settings and the environment of the person at the desktop.
+    const std::optional<Account> desktop = gui.OtherDesktopAccount();
+    const auto expand = [&](const std::string& text) {
+        return desktop ? ExpandAs(registry, gui, desktop->sid, text) : std::optional(gui.Expand(text));
+    };
+
     GuiFolders folders;
-    folders.machine = ValueOf(registry, Hive::LocalMachine, kInstallerKey, kConfigDirValue);
-    if (folders.machine.empty()) {
+    if (desktop)
+        folders.otherAccount = desktop->name.empty() ? desktop->sid : desktop->name;
+    const std::string machine = ValueOf(registry, Hive::LocalMachine, kInstallerKey, kConfigDirValue);
+    if (machine.empty()) {
         std::string root = ValueOf(registry, Hive::LocalMachine, kInstallerKey, "");
         if (root.empty())
             root = kDefaultRoot;
         folders.machine = root + (root.ends_with('\\') ? "" : "\\") + "config";
+    } else {
+        folders.machine = expand(machine).value_or(machine);
+        if (!IsFullPath(folders.machine)) {
+            folders.notFull = machine;
+            folders.machineNotFull = true;
+        }
     }
-    folders.machine = Absolute(files, folders.machine);
+    folders.machine = Canonical(files, folders.machine);
 
-    // OpenVPN GUI reads the settings and the environment of the person at the desktop.
-    const std::optional<Account> desktop = gui.OtherDesktopAccount();
-    std::string account = ValueOf(registry, desktop ? Hive::OfAccount(desktop->sid) : Hive::CurrentUser,
-                                  kGuiSettingsKey, kConfigDirValue);
+    std::string account =
+        ValueOf(registry, desktop ? Hive::OfAccount(desktop->sid) : Hive::CurrentUser, kGuiSettingsKey, kConfigDirValue);
     if (account.empty())
         account = kDefaultAccountFolder;
-    if (!desktop) {
-        folders.account = Absolute(files, gui.Expand(account));
-        return folders;
-    }
-    folders.otherAccount = desktop->name.empty() ? desktop->sid : desktop->name;
-    if (const std::optional<std::string> expanded = ExpandAs(registry, gui, desktop->sid, account)) {
-        folders.account = Absolute(files, *expanded);
+    if (const std::optional<std::string> expanded = expand(account)) {
+        folders.account = Canonical(files, *expanded);
+        if (!IsFullPath(folders.account) && folders.notFull.empty())
+            folders.notFull = account;
+        folders.accountUnknown = !IsFullPath(folders.account);
     } else {
         folders.account = account;
         folders.accountUnknown = true;
@@ -129,7 +142,7 @@ GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files
 
 bool GuiLists(const GuiFolders& gui, std::string_view folder)
 {
-    return SameOrChild(gui.machine, std::string(folder)) ||
+    return (!gui.machineNotFull && SameOrChild(gui.machine, std::string(folder))) ||
            (!gui.accountUnknown && SameOrChild(gui.account, std::string(folder)));
 }
 
@@ -138,6 +151,8 @@ std::optional<std::string> UnlistedProfileText(const GuiFolders& gui, std::strin
 {
     if (GuiLists(gui, folder))
         return std::nullopt;
+    if (!gui.notFull.empty())
+        return FillIn(texts::kGuiFolderNotFull, {profile, folder, gui.notFull, folder});
     if (gui.accountUnknown)
         return FillIn(texts::kProfileFolderUnknown,
                       {profile, folder, gui.machine, gui.otherAccount, gui.account, folder, gui.machine});

@@ -35,20 +35,26 @@ struct GuiFolders {
     // The account's folder names a variable of the other account's environment that its hive
     // does not tell: where it points is not known, and `account` stays as written.
     bool accountUnknown = false;
+    // A config_dir that is not a full path once expanded ("perfis", "D:perfis", "\\perfis"):
+    // OpenVPN GUI takes it from whatever folder it was started in, so where it looks is not
+    // known. As written; that folder (`machine` or `account`, as written too) lists nothing.
+    std::string notFull;
+    bool machineNotFull = false;
 };
 
 // Where OpenVPN GUI looks for profiles. The machine's folder is config_dir under the
 // installer's key, else "config" in the folder the installer recorded there, else in
 // C:\Program Files\OpenVPN. The account's is config_dir under its own settings key, else
 // %USERPROFILE%\OpenVPN\config, with environment variables expanded as OpenVPN GUI sees
-// them. Both are made absolute. OpenVPN GUI runs as the person at the desktop: when that is
+// them (in both, as OpenVPN GUI expands them). Full paths are made canonical; one that is not
+// full is not known. OpenVPN GUI runs as the person at the desktop: when that is
 // another account than this process's, the account's folder is read from that account's hive,
 // USERPROFILE is its profile folder and the other variables come from its hive's environment.
 GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files);
 
 // Whether OpenVPN GUI lists the profiles of `folder` (absolute): it is one of its folders or
-// a folder directly inside one (every version looks one level down), in any case. An account's
-// folder that is not known lists nothing.
+// a folder directly inside one (every version looks one level down), in any case. A folder
+// that is not known lists nothing.
 bool GuiLists(const GuiFolders& gui, std::string_view folder);
 
 // The warning shown when OpenVPN GUI would not find `profile` ("cliente3.ovpn"), written to

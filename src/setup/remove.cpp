@@ -65,7 +65,7 @@ std::optional<std::string> OtherUserOfCa(FileSystem& files, const std::string& c
     for (const std::string& path : profiles) {
         bool ours = false;
         for (const std::string& profile : plan.profilePaths)
-            ours = ours || SameIgnoringCase(path, profile);
+            ours = ours || SamePathText(path, profile);
         if (ours)
             continue;
         std::string bytes;

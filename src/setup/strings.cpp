@@ -62,10 +62,19 @@ char32_t UpperCase(char32_t c)
             return c % 2 == 0 ? c - 1 : c;
         return c % 2 == 1 ? c - 1 : c;
     }
-    if ((c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
+    if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
         return c - 0x20;
     if (c == 0x3C2)
         return 0x3A3;
+    // Greek vowels with tonos.
+    if (c == 0x3AC)
+        return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF)
+        return c - 0x25;
+    if (c == 0x3CC)
+        return 0x38C;
+    if (c == 0x3CD || c == 0x3CE)
+        return c - 0x3F;
     if (c >= 0x450 && c <= 0x45F)
         return c - 0x50;
     return c;
@@ -81,6 +90,31 @@ bool SamePathText(std::string_view a, std::string_view b)
             return false;
     }
     return i == a.size() && j == b.size();
+}
+
+std::string FoldedPath(std::string_view path)
+{
+    std::string folded;
+    folded.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        const char32_t c = UpperCase(NextCodePoint(path, at));
+        if (c < 0x80) {
+            folded += static_cast<char>(c);
+        } else if (c < 0x800) {
+            folded += static_cast<char>(0xC0 | (c >> 6));
+            folded += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            folded += static_cast<char>(0xE0 | (c >> 12));
+            folded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            folded += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            folded += static_cast<char>(0xF0 | (c >> 18));
+            folded += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            folded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            folded += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return folded;
 }
 
 std::string_view Trimmed(std::string_view text, std::string_view characters)

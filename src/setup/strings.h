@@ -23,6 +23,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // (each letter's simple upper case: "Usuários" and "USUÁRIOS" are one folder).
 bool SamePathText(std::string_view a, std::string_view b);
 
+// The path's text folded as SamePathText compares it, for prefixes and ordering.
+std::string FoldedPath(std::string_view path);
+
 // The text without the given characters at either end.
 std::string_view Trimmed(std::string_view text, std::string_view characters);
 

@@ -98,6 +98,14 @@ inline constexpr char kGuiFoldersTwo[] = "{} e em {}";
 // The same when OpenVPN GUI runs as another account whose folder names variables of that
 // account's environment not found in its hive: the profile, the folder written to, the
 // machine's folder, the account, its folder as written, that folder again, the machine's.
+// The same when a config_dir OpenVPN GUI reads is not a full path: the profile, the folder
+// written to, the value as written, the folder written to again.
+inline constexpr char kGuiFolderNotFull[] =
+    "O perfil {} e a inicialização automática foram gravados em {}, mas o valor config_dir do OpenVPN GUI (\"{}\") "
+    "não é um caminho completo: a pasta em que ele procura perfis depende da pasta em que é iniciado, por isso o "
+    "perfil não foi entregue a ele.\n\n"
+    "Para conectar, faça o valor config_dir indicar um caminho completo, como {}; depois saia do OpenVPN GUI e "
+    "abra-o de novo.";
 inline constexpr char kProfileFolderUnknown[] =
     "O perfil {} e a inicialização automática foram gravados em {}, mas o OpenVPN GUI procura perfis em {} e na "
     "pasta da conta {} ({}), com variáveis do ambiente dessa conta que o Prumo não conseguiu ler: não se sabe se "

@@ -117,6 +117,50 @@ TEST_F(ServiceFixture, TheFolderTheInstallerRecordedIsUsedAndSystemNeedsNoTodos)
     EXPECT_FALSE(machine.files.count(kAutostartProfile));
 }
 
+// autostart_config_dir as OpenVPN's service reads it: variables expanded, and a folder it
+// would take relative to its own start, or that is config itself by another spelling, is told
+// before anything changes.
+struct AutostartValueCase {
+    const char* name;
+    std::string recorded;
+    std::string profile;  // where the profile goes; empty: the save stops
+    std::string refusal;  // the text's slot: the folder as found
+    const char* text = nullptr;
+};
+
+class AutostartValueTest : public ServiceFixture, public ::testing::WithParamInterface<AutostartValueCase> {};
+
+TEST_P(AutostartValueTest, IsReadAsTheServiceReadsIt)
+{
+    const AutostartValueCase& c = GetParam();
+    machine.environment = {{"ProgramFiles", "C:\\Program Files"}};
+    machine.folders.insert("D:\\Tunnels");
+    machine.registry["HKLM\\SOFTWARE\\OpenVPN\\autostart_config_dir"] = c.recorded;
+    const auto before = machine.files;
+    if (c.profile.empty()) {
+        EXPECT_EQ(kExitFailed, Run());
+        EXPECT_EQ(DefaultErrorText(FillIn(c.text, {c.refusal})), LastMessage());
+        EXPECT_EQ(before, machine.files);
+        EXPECT_FALSE(Journaled("service automatic"));
+    } else {
+        ASSERT_EQ(kExitDone, Run()) << LastMessage();
+        EXPECT_TRUE(machine.files.count(c.profile));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AutostartValueTest,
+    ::testing::Values(
+        AutostartValueCase{"WithAVariable", "%ProgramFiles%\\OpenVPN\\config-auto", kAutostartProfile, {}},
+        AutostartValueCase{"Relative", "config-auto", {}, "config-auto", texts::kAutostartFolderNotFull},
+        AutostartValueCase{"DriveRelative", "D:Tunnels", {}, "D:Tunnels", texts::kAutostartFolderNotFull},
+        AutostartValueCase{"ConfigItself", kRoot + "\\CONFIG", {}, kRoot + "\\CONFIG", texts::kAutostartFolderIsConfig},
+        AutostartValueCase{"ConfigThroughDot", kRoot + "\\config\\.", {}, kRoot + "\\config\\.",
+                           texts::kAutostartFolderIsConfig},
+        AutostartValueCase{"ConfigThroughDotDot", kRoot + "\\bin\\..\\config", {}, kRoot + "\\bin\\..\\config",
+                           texts::kAutostartFolderIsConfig}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ServiceFixture, AMissingAutomaticStartFolderStopsTheSaveBeforeAnythingChanges)
 {
     machine.folders.erase(kRoot + "\\config-auto");
@@ -214,6 +258,23 @@ TEST_F(ServiceFixture, AServerOpensItsPortAndIsNotHandedToOpenVpnGui)
         EXPECT_EQ(c.warnings, static_cast<std::size_t>(warnings));
         EXPECT_EQ(c.exitCode == kExitDone, LastMessage() == texts::kSaved) << LastMessage();
     }
+}
+
+// The service starts every profile in its folder at boot: a /servico save of one role takes
+// our other roles' profiles out of it, and leaves a profile of someone else's alone.
+TEST_F(ServiceFixture, OneRoleOfOursRunsFromTheAutomaticStartFolder)
+{
+    options.role = 2;
+    ASSERT_EQ(kExitDone, Run()) << LastMessage();
+    const std::string auto_ = kRoot + "\\config-auto\\";
+    ASSERT_TRUE(machine.files.count(auto_ + "cliente2.ovpn"));
+    machine.files[auto_ + "sede.ovpn"] = "remote sede.example.org\r\n";
+
+    options.role = kCliente3;
+    ASSERT_EQ(kExitDone, Run()) << LastMessage();
+    EXPECT_TRUE(machine.files.count(kAutostartProfile));
+    EXPECT_FALSE(machine.files.count(auto_ + "cliente2.ovpn"));
+    EXPECT_TRUE(machine.files.count(auto_ + "sede.ovpn"));
 }
 
 struct ServiceFailureCase {

@@ -145,7 +145,12 @@ public:
         return {};
     }
 
-    bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+    // Other spellings of a path ("..", "." steps) reach the same file, as on Windows.
+    bool FileExists(const std::string& path) override
+    {
+        std::string full;
+        return files.count(path) != 0 || (!FullFolderPath(path, full) && files.count(full) != 0);
+    }
     bool Exists(const std::string& path) override { return files.count(path) != 0 || folders.count(path) != 0; }
 
     SystemError CheckReplaceable(const std::string& path) override
@@ -172,6 +177,26 @@ public:
             full = rest.empty() ? current : current + (current.back() == '\\' ? "" : "\\") + rest;
         } else {
             full = folder;
+        }
+        // "." and ".." steps folded as GetFullPathNameW folds them, never above the drive.
+        if (full.size() >= 3 && full[1] == ':' && full[2] == '\\') {
+            std::vector<std::string> steps;
+            std::size_t at = 3;
+            while (at <= full.size()) {
+                const std::size_t end = std::min(full.find('\\', at), full.size());
+                const std::string step = full.substr(at, end - at);
+                if (step == "..") {
+                    if (!steps.empty())
+                        steps.pop_back();
+                } else if (step != "." && !(step.empty() && end < full.size())) {
+                    steps.push_back(step);
+                }
+                at = end + 1;
+            }
+            std::string folded = full.substr(0, 3);
+            for (std::size_t i = 0; i < steps.size(); ++i)
+                folded += (i ? "\\" : "") + steps[i];
+            full = folded;
         }
         return {};
     }

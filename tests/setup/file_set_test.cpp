@@ -236,6 +236,35 @@ TEST(KilledSave, TheNextSaveSaysWhatItPutRightAndSaves)
               machine.shown[0].text);
 }
 
+// Once the set is in, what cannot be cleaned up (an old file kept aside, the journal) is noted
+// and left; the save is done, and the next one goes ahead over the leftovers.
+TEST(CommittedSet, LeftoversAreNotedAndNeverStopTheNextSave)
+{
+    testing::FakeMachine machine = OlderSetup(true);
+    const std::string aside = InConfig("cliente4.key.268-0.bak");
+    machine.fault = testing::Fault{"remove " + aside, {32, "Held."}};
+    machine.moreFaults = {testing::Fault{"remove " + kJournal, {32, "Held."}}};
+    SetupState first = Cliente4();
+    Platform platform = machine.platform();
+    ASSERT_EQ(SaveOutcome::Finished, Save(first, platform));
+    EXPECT_EQ(texts::kSaved, machine.shown.back().text);
+    EXPECT_TRUE(machine.files.count(aside));
+    EXPECT_TRUE(machine.files.count(kJournal));
+    EXPECT_NE(machine.notes.end(), std::find(machine.notes.begin(), machine.notes.end(),
+                                             FillIn(texts::kNoteLeftoverKept, {aside})));
+
+    const Files saved = machine.files;
+    machine.processTag = "269";
+    machine.shown.clear();
+    SetupState second = Client(5);
+    Platform again = machine.platform();
+    ASSERT_EQ(SaveOutcome::Finished, Save(second, again));
+    EXPECT_EQ(texts::kSaved, machine.shown.back().text);
+    EXPECT_FALSE(machine.files.count(kJournal));
+    EXPECT_FALSE(machine.files.count(aside)) << "the committed set's leftover is cleaned up";
+    EXPECT_EQ(saved.at(InConfig("cliente4.key")), machine.files.at(InConfig("cliente4.key")));
+}
+
 // A rollback that fails stops with the files named; the journal stays, and the next start
 // finishes the job.
 TEST(KilledSave, APutBackThatFailsIsNamedAndTriedAgainNextTime)

@@ -28,6 +28,7 @@ struct FoldersCase {
     std::vector<std::pair<std::string, std::string>> values;
     std::string machine;
     std::string account;
+    std::string notFull = {};  // a config_dir that is not a full path, as written
 };
 
 class FindGuiFoldersTest : public ::testing::TestWithParam<FoldersCase> {};
@@ -39,9 +40,13 @@ TEST_P(FindGuiFoldersTest, ReadsWhatOpenVpnGuiReads)
     machine.currentFolders['D'] = "D:\\Dados";
     for (const auto& [path, data] : c.values)
         machine.registry[path] = data;
+    machine.environment = {{"USERPROFILE", "C:\\Users\\ana"}, {"ProgramFiles", "C:\\Program Files"}};
     const GuiFolders folders = FindGuiFolders(machine, machine, machine);
     EXPECT_EQ(c.machine, folders.machine);
     EXPECT_EQ(c.account, folders.account);
+    EXPECT_EQ(c.notFull, folders.notFull);
+    // A folder that is not known lists nothing, not even itself.
+    EXPECT_EQ(c.notFull.empty(), GuiLists(folders, folders.machine) && GuiLists(folders, folders.account));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,14 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "C:\\Users\\ana\\OpenVPN\\config"},
         FoldersCase{"TheValueNameInAnotherCase", {{kInstaller + "CONFIG_DIR", "E:\\perfis"}}, "E:\\perfis",
                     "C:\\Users\\ana\\OpenVPN\\config"},
-        FoldersCase{"ARelativeConfigDirIsMadeAbsolute", {{kInstaller + "config_dir", "D:perfis"}}, "D:\\Dados\\perfis",
+        FoldersCase{"AFullConfigDirIsMadeCanonical", {{kInstaller + "config_dir", "E:\\perfis\\..\\vpn\\."}}, "E:\\vpn",
                     "C:\\Users\\ana\\OpenVPN\\config"},
+        FoldersCase{"TheMachinesConfigDirIsExpanded", {{kInstaller + "config_dir", "%ProgramFiles%\\perfis"}},
+                    "C:\\Program Files\\perfis", "C:\\Users\\ana\\OpenVPN\\config"},
+        FoldersCase{"ADriveRelativeConfigDirIsNotKnown", {{kInstaller + "config_dir", "D:perfis"}}, "D:perfis",
+                    "C:\\Users\\ana\\OpenVPN\\config", "D:perfis"},
+        FoldersCase{"ARelativeAccountConfigDirIsNotKnown", {{kGuiSettings + "config_dir", "..\\perfis"}},
+                    kRoot + "\\config", "..\\perfis", "..\\perfis"},
         FoldersCase{"TheAccountsConfigDirIsExpanded",
                     {{kGuiSettings + "config_dir", "%USERPROFILE%\\vpn"}},
                     kRoot + "\\config",
                     "C:\\Users\\ana\\vpn"},
         FoldersCase{"AnUnknownVariableStays", {{kGuiSettings + "config_dir", "%NADA%\\vpn"}}, kRoot + "\\config",
-                    "%NADA%\\vpn"}),
+                    "%NADA%\\vpn", "%NADA%\\vpn"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // OpenVPN GUI runs as ana: her settings and her environment, never the administrator's.
@@ -143,7 +154,7 @@ struct ListedCase {
 
 TEST(GuiLists, TheGuisFoldersAndTheFoldersDirectlyInside)
 {
-    const GuiFolders gui{"C:\\VPN\\config\\", "C:\\Users\\ana\\OpenVPN\\config", "", false};
+    const GuiFolders gui{"C:\\VPN\\config\\", "C:\\Users\\ana\\OpenVPN\\config", "", false, "", false};
     for (const ListedCase& c : std::vector<ListedCase>{
              {"C:\\VPN\\config", true},
              {"c:\\vpn\\CONFIG", true},
@@ -283,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnlistedProfile, OneFolderIsNamedOnceWhenBothAreTheSame)
 {
     const std::optional<std::string> text =
-        UnlistedProfileText({"E:\\perfis", "e:\\perfis\\", "", false}, "C:\\VPN\\config", "server.ovpn");
+        UnlistedProfileText({"E:\\perfis", "e:\\perfis\\", "", false, "", false}, "C:\\VPN\\config", "server.ovpn");
     ASSERT_TRUE(text);
     EXPECT_NE(std::string::npos, text->find("procura perfis em E:\\perfis: ele")) << *text;
 }

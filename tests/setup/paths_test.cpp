@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "setup/errors.h"
 #include "setup/paths.h"
+#include "setup/strings.h"
 
 namespace prumo {
 namespace {
@@ -114,6 +115,31 @@ TEST(FileNamePart, IsWhatFollowsTheLastBackslashOrColon)
     EXPECT_EQ("openvpn-gui.exe", FileNamePart("C:openvpn-gui.exe"));
     EXPECT_EQ("bin/openvpn-gui.exe", FileNamePart("C:\\VPN\\bin/openvpn-gui.exe"));
     EXPECT_EQ("", FileNamePart("C:\\VPN\\openvpn-gui.exe\\"));
+}
+
+// Paths compare as the file system compares names: each letter's simple upper case, beyond
+// ASCII too; nothing else is folded.
+TEST(SamePathText, FoldsCaseAsTheFileSystemDoes)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"C:\\Users\\ana\\OpenVPN", "c:\\users\\ANA\\openvpn", true},
+        {"C:\\Usuários\\José", "C:\\USUÁRIOS\\JOSÉ", true},
+        {"D:\\Łódź\\ŒUVRE", "d:\\łódź\\œuvre", true},
+        {"C:\\Παράδειγμα", "C:\\ΠΑΡΆΔΕΙΓΜΑ", true},
+        {"C:\\Пример", "C:\\ПРИМЕР", true},
+        {"C:\\Usuarios", "C:\\Usuários", false},
+        {"C:\\VPN\\config", "C:\\VPN\\config\\", false},
+        {"C:\\VPN\\config", "C:\\VPN\\confi", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(c.same, SamePathText(c.a, c.b));
+        EXPECT_EQ(c.same, FoldedPath(c.a) == FoldedPath(c.b));
+    }
 }
 
 TEST(DefaultErrorText, AddsAFullStopOnlyAfterCharactersBeyondIt)

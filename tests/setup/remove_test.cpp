@@ -188,7 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](M& m) { Save(m, kCliente3, true); }, {},
                    {{"HKLM\\" + kRun + "OpenVPN-GUI", kPlain},
                     {"HKCU\\" + kRun + "Outro", "\"C:\\Outro\\outro.exe\" --connect cliente3.ovpn"}},
-                   "Configurações removidas com sucesso!"}),
+                   "Configurações removidas com sucesso!"},
+        // Our value is found by the file it starts, however it spells it; the 32-bit view's
+        // installer value goes back to what it was.
+        RemoveCase{"ValuesSpelledAnotherWay",
+                   [](M& m) { m.registry["HKLM32\\" + kRun + "OpenVPN-GUI"] = kPlain; },
+                   [](M& m) {
+                       Save(m, kCliente3);
+                       ASSERT_EQ(kOurs, m.registry["HKLM32\\" + kRun + "OpenVPN-GUI"]);
+                       m.registry["HKCU\\" + kRun + "OpenVPN"] =
+                           "\"" + kRoot + "\\BIN\\..\\bin\\.\\openvpn-gui.exe\" --connect cliente3.ovpn";
+                   },
+                   {}, {{"HKLM32\\" + kRun + "OpenVPN-GUI", kPlain}}, "Configurações removidas com sucesso!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Remove, LogsWhatWentAndTheValueGivenBack)

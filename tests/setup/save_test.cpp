@@ -417,17 +417,44 @@ TEST(ProfileNotTaken, SaysWhatIsDoneAndHowToConnectByHand)
 }
 
 // OpenVPN GUI's own Run value (no arguments, as its installer writes it) would race ours at
-// log-on: the save gives it our command. Values of other programs are left alone.
-TEST_F(SaveFixture, TheInstallersRunValueGetsTheSameCommand)
+// log-on, wherever the installer wrote it (the account's hive, the machine's, its 32-bit view)
+// and however it spells the program: the save gives each our command. Values of other
+// programs, and of another installation's OpenVPN GUI, are left alone.
+TEST_F(SaveFixture, EveryRunValueOfThisOpenVpnGuiGetsTheSameCommand)
 {
-    const std::string run = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
-    machine.registry[run + "OpenVPN-GUI"] = "\"" + kExe + "\"";
-    machine.registry[run + "Other"] = "C:\\Tools\\other.exe --connect cliente4.ovpn";
+    const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+    machine.aliases["C:\\OPENVPN\\BIN\\OPENVP~1.EXE"] = kExe;
+    machine.files["D:\\Outro\\bin\\openvpn-gui.exe"] = "MZ";
+    const std::map<std::string, std::string> ours{
+        {"HKCU" + run + "OpenVPN-GUI", "\"" + kExe + "\""},
+        {"HKLM" + run + "OpenVPN-GUI", "C:\\OPENVPN\\BIN\\OPENVP~1.EXE"},
+        {"HKLM32" + run + "OpenVPN-GUI", "\"C:\\OpenVPN\\bin\\..\\bin\\openvpn-gui.exe\""},
+    };
+    const std::map<std::string, std::string> others{
+        {"HKCU" + run + "Other", "C:\\Tools\\other.exe --connect cliente4.ovpn"},
+        {"HKLM" + run + "Outro", "\"D:\\Outro\\bin\\openvpn-gui.exe\""},
+    };
+    for (const auto* values : {&ours, &others})
+        machine.registry.insert(values->begin(), values->end());
     ChooseRole(state, kCliente4);
     Platform p = platform();
     ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
-    EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn", machine.registry[run + "OpenVPN-GUI"]);
-    EXPECT_EQ("C:\\Tools\\other.exe --connect cliente4.ovpn", machine.registry[run + "Other"]);
+    for (const auto& [value, data] : ours)
+        EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn", machine.registry[value]) << value;
+    for (const auto& [value, data] : others)
+        EXPECT_EQ(data, machine.registry[value]) << value;
+}
+
+// The program as the log-on command names it: its full path without "." or ".." steps, however
+// it was typed.
+TEST_F(SaveFixture, TheLogOnCommandNamesTheProgramPlainly)
+{
+    state.executablePath = "C:\\OpenVPN\\bin\\.\\..\\bin\\openvpn-gui.exe";
+    ChooseRole(state, kCliente4);
+    Platform p = platform();
+    ASSERT_EQ(SaveOutcome::Finished, Save(state, p));
+    EXPECT_EQ("\"" + kExe + "\" --connect cliente4.ovpn",
+              machine.registry["HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"]);
 }
 
 TEST_F(SaveFixture, TheSetIsReplacedInOrderAndPutBackInReverse)

@@ -32,6 +32,14 @@ FirewallRule OtherProgramsRule()
     return rule;
 }
 
+// An administrator's own rule under the tool's name, in a grouping of theirs: not ours.
+FirewallRule AdministratorsRuleOfTheName()
+{
+    FirewallRule rule = RuleFor("500");
+    rule.grouping = "IPsec";
+    return rule;
+}
+
 struct ServerPort : ::testing::Test {
     testing::FakeMachine machine;
 
@@ -79,8 +87,8 @@ struct ServerPort : ::testing::Test {
 TEST_F(ServerPort, EachSaveLeavesOneRuleForTheServersPortAndNoneOnAClient)
 {
     // An earlier setup left two rules of the name (Add keeps duplicates); another program's
-    // rule is never touched.
-    machine.firewallRules = {RuleFor("443"), OtherProgramsRule(), RuleFor("443")};
+    // rule, and an administrator's of the same name in another grouping, are never touched.
+    machine.firewallRules = {RuleFor("443"), AdministratorsRuleOfTheName(), OtherProgramsRule(), RuleFor("443")};
     struct Step {
         const char* what;
         std::size_t option;
@@ -99,7 +107,9 @@ TEST_F(ServerPort, EachSaveLeavesOneRuleForTheServersPortAndNoneOnAClient)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_EQ(SaveOutcome::Finished, SaveAs(step.option, step.port));
-        EXPECT_EQ(step.rules, RulesNamed(texts::kFirewallRuleName));
+        std::vector<FirewallRule> named = step.rules;
+        named.insert(named.begin(), AdministratorsRuleOfTheName());
+        EXPECT_EQ(named, RulesNamed(texts::kFirewallRuleName));
         EXPECT_EQ(std::vector<FirewallRule>{OtherProgramsRule()}, RulesNamed("Remote Desktop"));
         std::vector<std::string> firewallNotes;
         std::copy_if(machine.notes.begin(), machine.notes.end(), std::back_inserter(firewallNotes),
@@ -108,7 +118,7 @@ TEST_F(ServerPort, EachSaveLeavesOneRuleForTheServersPortAndNoneOnAClient)
         ASSERT_EQ(1u, machine.shown.size());
         EXPECT_EQ(texts::kSaved, machine.shown[0].text);
     }
-    const FirewallRule rule = RulesNamed(texts::kFirewallRuleName).at(0);
+    const FirewallRule rule = RulesNamed(texts::kFirewallRuleName).at(1);
     EXPECT_TRUE(rule.tcp && rule.inbound && rule.allow && rule.enabled && rule.everyProfile);
     EXPECT_EQ(texts::kFirewallRuleGrouping, rule.grouping);
 }
@@ -173,6 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerPortWarning("8899", false, texts::kFirewallRulesStay)},
         FailureCase{"AddKeepsNothing", kServerOption, [](M& m) { m.firewallKeepsNothing = true; },
                     ServerPortWarning("8899", false, texts::kFirewallKeptNothing)},
+        // The rule is there, but the firewall lets nobody in by it.
+        FailureCase{"PolicyOverridesLocalRules", kServerOption,
+                    [](M& m) { m.firewallLocalRules = LocalRules::OverriddenByPolicy; },
+                    ServerPortWarning("8899", false, texts::kFirewallPolicyOverrides)},
+        FailureCase{"InboundBlockedForAll", kServerOption,
+                    [](M& m) { m.firewallLocalRules = LocalRules::InboundBlocked; },
+                    ServerPortWarning("8899", false, texts::kFirewallInboundBlocked)},
         // Wine's firewall: every call says done, nothing is kept, Item is not implemented.
         FailureCase{"CannotListRules", kServerOption,
                     [](M& m) {
