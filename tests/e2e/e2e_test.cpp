@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -25,6 +24,8 @@
 #include "scratch.h"
 #include "test_pki.h"
 #include "setup/errors.h"
+#include "setup/file_set.h"
+#include "setup/handoff.h"
 #include "setup/strings.h"
 #include "setup/server_port.h"
 #include "setup/unattended.h"
@@ -1494,10 +1495,16 @@ protected:
     HANDLE StartHalted(const std::wstring& halt, const std::wstring& address, const std::wstring& bundle,
                        const std::wstring& log)
     {
+        return StartHaltedWith(L"/papel Cliente3 /servidor " + address, halt, bundle, log);
+    }
+
+    // The same for any command line.
+    HANDLE StartHaltedWith(const std::wstring& arguments, const std::wstring& halt, const std::wstring& bundle,
+                           const std::wstring& log)
+    {
         std::vector<EnvironmentChange> environment = Environment(bundle);
         environment.push_back({L"PRUMO_TEST_HALT_AFTER_CHANGE", halt});
-        HANDLE process = StartProcess(L"\"" + HostPath("PRUMO_EXE") + L"\" /papel Cliente3 /servidor " + address +
-                                          L" /log \"" + log + L"\"",
+        HANDLE process = StartProcess(L"\"" + HostPath("PRUMO_EXE") + L"\" " + arguments + L" /log \"" + log + L"\"",
                                       environment);
         EXPECT_TRUE(process) << GetLastError();
         if (!process)
@@ -1537,14 +1544,18 @@ protected:
     }
 };
 
+// Killed at each change of the set, the four files and the Run value (an earlier role's log-on
+// start), the next start puts both back as they were.
 TEST_F(KilledSave, TheNextStartPutsTheEarlierSetBackWhole)
 {
     const auto bundle = Bundle::Complete();
     const auto lacking = Bundle::AllBut(10);  // the next start stops after putting things right
-    for (int changed = 0; changed <= 4; ++changed) {
-        SCOPED_TRACE("killed after change " + std::to_string(changed) + " of 4");
+    const std::wstring earlierStart = L"\"" + kExecutable + L"\" --connect cliente2.ovpn";
+    for (int changed = 0; changed <= 5; ++changed) {
+        SCOPED_TRACE("killed after change " + std::to_string(changed) + " of 5");
         ASSERT_NO_FATAL_FAILURE(Install());
         const auto earlier = LayOutEarlierSet();
+        ASSERT_TRUE(WriteUserString(kRunKey, kRunValue, earlierStart));
         HANDLE process = StartHalted(std::to_wstring(changed), L"10.8.0.1", bundle->path(), work_ / L"killed.log");
         ASSERT_TRUE(process);
         TerminateProcess(process, 99);
@@ -1558,6 +1569,7 @@ TEST_F(KilledSave, TheNextStartPutsTheEarlierSetBackWhole)
         EXPECT_NE(std::string::npos, Log().find("Uma gravação anterior foi interrompida no meio")) << Log();
         EXPECT_NE(std::string::npos, Log().find("Resource 10 not found")) << Log();
         EXPECT_EQ(earlier, ConfigFiles());
+        EXPECT_EQ(prumo::win32::Narrow(earlierStart), prumo::win32::Narrow(RunValue().value_or(L"<absent>")));
     }
     // And from there a save goes through whole.
     const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.2" + LogSwitch(), bundle->path());
@@ -1566,6 +1578,38 @@ TEST_F(KilledSave, TheNextStartPutsTheEarlierSetBackWhole)
                                           L"cliente3.ovpn.2024-05.bak", L"cliente3.key.2023-12.tmp"};
     EXPECT_EQ(expected, ConfigNames());
     EXPECT_EQ(ItemBytes(10), ReadWhole(kConfig + L"\\cliente3.key"));
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
+}
+
+// /remover killed at each change before its set is in (four files, then the Run value): the
+// next start gives back the saved role whole, its log-on start with it.
+TEST_F(KilledSave, ARemovalKilledMidwayLeavesTheRoleWhole)
+{
+    const auto bundle = Bundle::Complete();
+    const auto lacking = Bundle::AllBut(10);
+    for (int changed = 0; changed <= 5; ++changed) {
+        SCOPED_TRACE("killed after change " + std::to_string(changed) + " of 5");
+        ASSERT_NO_FATAL_FAILURE(Install());
+        const Run saved = Prumo(L"/papel Cliente3 /servidor 10.8.0.1", bundle->path());
+        ASSERT_EQ(0u, saved.exitCode) << saved.output;
+        const auto role = ConfigFiles();
+        const std::optional<std::wstring> start = RunValue();
+        ASSERT_TRUE(start);
+
+        HANDLE process = StartHaltedWith(L"/remover", std::to_wstring(changed), emptyBundle_.path(),
+                                         work_ / L"killed.log");
+        ASSERT_TRUE(process);
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 15000);
+        CloseHandle(process);
+
+        DeleteFileW(log_.c_str());
+        const Run next = Prumo(L"/papel Cliente3 /servidor 10.8.0.1" + LogSwitch(), lacking->path());
+        EXPECT_EQ(3u, next.exitCode);
+        EXPECT_NE(std::string::npos, Log().find("Uma gravação anterior foi interrompida no meio")) << Log();
+        EXPECT_EQ(role, ConfigFiles());
+        EXPECT_EQ(start, RunValue());
+    }
 }
 
 // Two saves into one installation at once: the second waits for the first, both say how
@@ -1653,6 +1697,66 @@ TEST_F(Unattended, RemoverLeavesTheMachineAsItWasBeforeTheSave)
     EXPECT_EQ(0u, again.exitCode) << again.output;
     EXPECT_NE(std::string::npos, Log().find("Nada a remover")) << Log();
     EXPECT_EQ(before, ConfigFiles());
+}
+
+// A journal planted in config that names a file outside it, as a killed set would leave it:
+// the save stops naming it (exit 3), and the outside file and its "kept" copy stay as they were.
+TEST_F(Unattended, APlantedJournalNamingAnOutsideFileLeavesItAlone)
+{
+    const std::wstring outside = work_ / L"win.ini";
+    ASSERT_TRUE(WriteWhole(outside, "[fonts]\r\n"));
+    ASSERT_TRUE(WriteWhole(outside + L".9-0.bak", "planted\r\n"));
+    const std::string target = prumo::win32::Narrow(outside);
+    const std::string journal = prumo::JournalHead({{prumo::SetEntry::Kind::Replace, target, target + ".9-0.tmp",
+                                              target + ".9-0.bak", true, {}}}) +
+                                prumo::kJournalReplacing;
+    const std::wstring journalPath = kConfig + L"\\Prumo.journal";
+    ASSERT_TRUE(WriteWhole(journalPath, journal));
+
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos,
+              Log().find(FillIn(texts::kDistrustedJournal, {prumo::win32::Narrow(journalPath), target})))
+        << Log();
+    EXPECT_EQ("[fonts]\r\n", ReadWhole(outside));
+    EXPECT_EQ("planted\r\n", ReadWhole(outside + L".9-0.bak"));
+    EXPECT_EQ(journal, ReadWhole(journalPath));
+    EXPECT_EQ(std::set<std::wstring>{L"Prumo.journal"}, ConfigNames());
+    EXPECT_FALSE(RunValue());
+}
+
+// An openvpn-gui.exe that is no program: the desktop's shell takes it and starts nothing, so
+// the save waits to see OpenVPN GUI running, then says it did not (exit 4), never done.
+TEST_F(Unattended, AnOpenVpnGuiThatIsNoProgramIsReportedNotConfirmed)
+{
+    ASSERT_TRUE(WriteWhole(kExecutable, "not a program\r\n"));
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, Log().find(FillIn(texts::kCannotStartGui,
+                                                   {FillIn(texts::kGuiNotSeenRunning,
+                                                           {std::to_string(prumo::kStartedWaitMs / 1000)})})))
+        << Log();
+    EXPECT_EQ(std::string::npos, Log().find(texts::kSaved)) << Log();
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
+}
+
+// The program by another spelling: the save writes its plain path, and /remover finds a value
+// of ours by the file it starts, whatever its spelling.
+TEST_F(Unattended, PathsAreTheFilesTheyNameNotTheirSpelling)
+{
+    const std::wstring spelled = kDefaultRoot + L"\\BIN\\.\\..\\bin\\openvpn-gui.exe";
+    const auto bundle = Bundle::Complete();
+    const Run saved = Prumo(L"/papel Cliente3 /servidor 10.8.0.1 /openvpn \"" + spelled + L"\"", bundle->path());
+    ASSERT_EQ(0u, saved.exitCode) << saved.output;
+    EXPECT_EQ(L"\"" + kExecutable + L"\" --connect cliente3.ovpn", RunValue().value_or(L""));
+
+    ASSERT_TRUE(WriteUserString(kRunKey, kRunValue, L"\"" + spelled + L"\" --connect cliente3.ovpn"));
+    const Run removed = Prumo(L"/remover" + LogSwitch(), emptyBundle_.path());
+    EXPECT_EQ(0u, removed.exitCode) << removed.output << Log();
+    EXPECT_FALSE(RunValue()) << prumo::win32::Narrow(RunValue().value_or(L""));
+    EXPECT_TRUE(ConfigNames().empty());
 }
 
 TEST_F(Unattended, RemoverMeetingAHeldKeyEndsWithThreeAndKeepsEveryFile)
