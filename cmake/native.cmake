@@ -8,6 +8,8 @@ add_executable(prumo_setup_tests
     tests/setup/file_set_test.cpp
     tests/setup/gui_folders_test.cpp
     tests/setup/handoff_test.cpp
+    tests/setup/health_test.cpp
+    tests/setup/openvpn_log_test.cpp
     tests/setup/paths_test.cpp
     tests/setup/profile_test.cpp
     tests/setup/remove_test.cpp

@@ -117,6 +117,19 @@ int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
     return RunUnattendedRemoval(options, machine.platform);
 }
 
+int RunCheck(const UnattendedOptions& options, win32::ConsoleOutput& console)
+{
+    const win32::ComScope com(kComModel);
+    Adapters machine(console, {});  // the check reads the config folder's files, no bundle
+    const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
+    if (options.log) {
+        const std::string config = RemovalConfigFolder(options, machine.files, machine.registry);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+            return *refused;
+    }
+    return RunUnattendedCheck(options, machine.platform, context);
+}
+
 }  // namespace
 
 std::optional<int> RunFromCommandLine()
@@ -134,6 +147,7 @@ std::optional<int> RunFromCommandLine()
     case CommandLine::Mode::UsageError: return Usage(console, parsed.error);
     case CommandLine::Mode::Unattended: return RunSave(parsed.options, console);
     case CommandLine::Mode::Remove: return RunRemoval(parsed.options, console);
+    case CommandLine::Mode::Check: return RunCheck(parsed.options, console);
     case CommandLine::Mode::Window: break;
     }
     return std::nullopt;

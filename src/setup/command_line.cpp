@@ -78,7 +78,21 @@ struct SwitchInfo {
     const char* badValue = nullptr;
 };
 
-constexpr std::array<SwitchInfo, 9> kSwitches{{
+// /dias: a whole number of days, 0 to 3650.
+bool StoreDays(UnattendedOptions& options, const std::string& value)
+{
+    if (value.empty() || value.size() > 4 || !std::all_of(value.begin(), value.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return false;
+    const int days = std::stoi(value);
+    if (days > 3650)
+        return false;
+    options.dias = days;
+    return true;
+}
+
+constexpr std::array<SwitchInfo, 11> kSwitches{{
     {"papel", true, [](UnattendedOptions& o, const std::string& v) { return FindRole(v, o.role); },
      texts::kUsageUnknownRole},
     {"servidor", true, [](UnattendedOptions& o, const std::string& v) { o.servidor = v; return true; }},
@@ -89,6 +103,8 @@ constexpr std::array<SwitchInfo, 9> kSwitches{{
     {"servico", false, [](UnattendedOptions& o, const std::string&) { o.servico = true; return true; }},
     {"log", true, [](UnattendedOptions& o, const std::string& v) { o.log = v; return true; }},
     {"remover", false, [](UnattendedOptions&, const std::string&) { return true; }},
+    {"verificar", false, [](UnattendedOptions&, const std::string&) { return true; }},
+    {"dias", true, StoreDays, texts::kUsageBadDays},
 }};
 
 // The one switch every unattended run needs.
@@ -100,10 +116,23 @@ constexpr std::size_t kRemoveSwitch = 8;
 static_assert(kSwitches[kRemoveSwitch].name == "remover");
 constexpr std::array<std::string_view, 3> kRemoveTakes{"openvpn", "todos", "log"};
 
+// The health check, and the switches it takes besides itself.
+constexpr std::size_t kCheckSwitch = 9;
+static_assert(kSwitches[kCheckSwitch].name == "verificar");
+constexpr std::array<std::string_view, 3> kCheckTakes{"openvpn", "log", "dias"};
+constexpr std::size_t kDaysSwitch = 10;
+static_assert(kSwitches[kDaysSwitch].name == "dias");
+
 bool TakenByRemove(std::string_view name)
 {
     return name == kSwitches[kRemoveSwitch].name ||
            std::find(kRemoveTakes.begin(), kRemoveTakes.end(), name) != kRemoveTakes.end();
+}
+
+bool TakenByCheck(std::string_view name)
+{
+    return name == kSwitches[kCheckSwitch].name ||
+           std::find(kCheckTakes.begin(), kCheckTakes.end(), name) != kCheckTakes.end();
 }
 
 // The switch's name without "/", "-" or "--"; false for a bare argument.
@@ -214,6 +243,18 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         if (!info->store(options, value))
             return UsageError(info->badValue, value);
     }
+    if (seen[kCheckSwitch]) {
+        for (std::size_t i = 0; i < kSwitches.size(); ++i) {
+            if (seen[i] && !TakenByCheck(kSwitches[i].name))
+                return UsageError(texts::kUsageNotWithCheck, typed[i]);
+        }
+        CommandLine result;
+        result.mode = CommandLine::Mode::Check;
+        result.options = std::move(options);
+        return result;
+    }
+    if (seen[kDaysSwitch])
+        return UsageError(texts::kUsageDaysWithoutCheck, typed[kDaysSwitch]);
     if (seen[kRemoveSwitch]) {
         for (std::size_t i = 0; i < kSwitches.size(); ++i) {
             if (seen[i] && !TakenByRemove(kSwitches[i].name))

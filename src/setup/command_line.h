@@ -29,6 +29,7 @@ struct UnattendedOptions {
     std::optional<std::string> log;          // absent: no log file
     bool todos = false;                      // log-on start for every account (HKLM Run)
     bool servico = false;                    // run by OpenVPN's automatic service, from boot
+    int dias = 30;                           // /verificar: how close an end date asks for attention
 
     bool operator==(const UnattendedOptions&) const = default;
 };
@@ -39,10 +40,12 @@ struct CommandLine {
         Help,
         Unattended,  // the save
         Remove,      // the way back: what a save placed for the machine's role goes
+        Check,       // /verificar: the role's health, read only
         UsageError,
     };
     Mode mode = Mode::Window;
-    UnattendedOptions options;  // meaningful for Unattended and Remove (openvpn, todos, log)
+    UnattendedOptions options;  // meaningful for Unattended, Remove (openvpn, todos, log) and Check
+                                // (openvpn, log, dias)
     std::string error;          // for UsageError, one line naming the switch or value
 };
 

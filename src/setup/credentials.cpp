@@ -64,12 +64,6 @@ CivilDate CivilFromDays(std::int64_t days)
 
 std::string TwoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
-// The days from `now` to `end`, counting a part of a day as a day.
-std::int64_t DaysLeft(UtcSeconds end, UtcSeconds now)
-{
-    const UtcSeconds left = end - now;
-    return left <= 0 ? 0 : (left + kSecondsADay - 1) / kSecondsADay;
-}
 
 bool Has(const std::vector<std::string>& values, std::string_view wanted)
 {
@@ -82,11 +76,7 @@ struct Placed {
     const CredentialFile* file;
 };
 
-// The refusal of an item, with its reason.
-std::string Refusal(const CredentialFile& file, std::string_view reason)
-{
-    return FillIn(texts::kCredentialRefused, {std::to_string(file.item), file.fileName, reason});
-}
+CredentialProblem Refusal(const CredentialFile& file, std::string_view reason) { return {file, std::string(reason)}; }
 
 class Checker {
 public:
@@ -97,7 +87,7 @@ public:
         CredentialVerdict verdict;
         const PlacedItem* certificateItem = nullptr;
         for (const PlacedItem& item : items) {
-            std::optional<std::string> refusal;
+            std::optional<CredentialProblem> refusal;
             switch (item.file.kind) {
             case CredentialKind::Authority: refusal = CheckAuthority(item); break;
             case CredentialKind::DhParameters:
@@ -111,7 +101,9 @@ public:
             case CredentialKind::PrivateKey: refusal = CheckKey(item, certificateItem); break;
             }
             if (refusal) {
-                verdict.refusal = std::move(refusal);
+                verdict.refusal = FillIn(texts::kCredentialRefused,
+                                         {std::to_string(refusal->file.item), refusal->file.fileName, refusal->reason});
+                verdict.problem = std::move(refusal);
                 break;
             }
         }
@@ -134,7 +126,7 @@ private:
                reader_.Verify(certificate, certificate) != Signature::Bad;
     }
 
-    std::optional<std::string> CheckAuthority(const PlacedItem& item)
+    std::optional<CredentialProblem> CheckAuthority(const PlacedItem& item)
     {
         authorityFile_ = &item.file;
         authorities_ = reader_.ReadCertificates(item.bytes);
@@ -150,7 +142,7 @@ private:
     // The certificate's issuer among the authority's item and the role item's own further
     // certificates: by name, then by signature. Nothing, with the refusal, when there is none.
     std::optional<Placed> IssuerOf(const Placed& subject, const std::vector<Certificate>& extra,
-                                   const CredentialFile& roleFile, std::optional<std::string>& refusal)
+                                   const CredentialFile& roleFile, std::optional<CredentialProblem>& refusal)
     {
         std::vector<Placed> named;
         for (const Certificate& candidate : authorities_) {
@@ -176,7 +168,7 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> Validity(const Placed& placed)
+    std::optional<CredentialProblem> Validity(const Placed& placed)
     {
         const Certificate& certificate = *placed.certificate;
         if (now_ < certificate.notBefore)
@@ -191,7 +183,7 @@ private:
 
     // What the peer's TLS asks of the role's own certificate: a server's, what the clients'
     // "remote-cert-tls server" and their TLS library ask; a client's, what the server's asks.
-    std::optional<std::string> Usage(const Certificate& certificate, const CredentialFile& file)
+    std::optional<CredentialProblem> Usage(const Certificate& certificate, const CredentialFile& file)
     {
         const auto& extended = certificate.extendedKeyUsage;
         const auto& usage = certificate.keyUsage;
@@ -211,7 +203,7 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> CheckCertificate(const PlacedItem& item)
+    std::optional<CredentialProblem> CheckCertificate(const PlacedItem& item)
     {
         own_ = reader_.ReadCertificates(item.bytes);
         if (own_.empty())
@@ -225,7 +217,7 @@ private:
             const Placed& last = chain.back();
             if (last.file == authorityFile_ && SelfSigned(*last.certificate))
                 break;
-            std::optional<std::string> refusal;
+            std::optional<CredentialProblem> refusal;
             const std::optional<Placed> issuer = IssuerOf(last, extra, item.file, refusal);
             if (!issuer)
                 return refusal;
@@ -243,13 +235,13 @@ private:
         }
         chain_.assign(chain.rbegin(), chain.rend());
         for (const Placed& placed : chain_) {
-            if (std::optional<std::string> refusal = Validity(placed))
+            if (std::optional<CredentialProblem> refusal = Validity(placed))
                 return refusal;
         }
         return Usage(own_.front(), item.file);
     }
 
-    std::optional<std::string> CheckKey(const PlacedItem& item, const PlacedItem* certificateItem)
+    std::optional<CredentialProblem> CheckKey(const PlacedItem& item, const PlacedItem* certificateItem)
     {
         const PrivateKey key = reader_.ReadPrivateKey(item.bytes);
         if (key.form == PrivateKey::Form::Encrypted)
@@ -295,6 +287,12 @@ std::optional<std::string> EndingSoonText(const std::vector<CertificateEnd>& end
     if (text.empty())
         return std::nullopt;
     return text + "\n" + texts::kCertificatesEndSoonAdvice;
+}
+
+std::int64_t DaysLeft(UtcSeconds end, UtcSeconds now)
+{
+    const UtcSeconds left = end - now;
+    return left <= 0 ? 0 : (left + kSecondsADay - 1) / kSecondsADay;
 }
 
 std::string UtcDateText(UtcSeconds moment)

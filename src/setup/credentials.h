@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,10 +44,17 @@ struct CertificateEnd {
     bool operator==(const CertificateEnd&) const = default;
 };
 
+// What is wrong with one item: the item, and the reason ("o certificado ... venceu em ...").
+struct CredentialProblem {
+    CredentialFile file;
+    std::string reason;
+};
+
 struct CredentialVerdict {
     // Why no tunnel can come up with the items, naming the item, its file and the reason;
     // nothing when they will do.
     std::optional<std::string> refusal;
+    std::optional<CredentialProblem> problem;  // the same, in parts
     // The role's certificate and the authorities' certificates its chain goes through.
     std::vector<CertificateEnd> ends;
 };
@@ -65,6 +73,9 @@ CredentialVerdict CheckCredentials(const std::vector<PlacedItem>& items, bool se
 // The warning for the certificates among `ends` that end within `days` days of `now`;
 // nothing when none does.
 std::optional<std::string> EndingSoonText(const std::vector<CertificateEnd>& ends, UtcSeconds now, int days);
+
+// The days from `now` to `end`, a part of a day counting as a day; 0 once it has passed.
+std::int64_t DaysLeft(UtcSeconds end, UtcSeconds now);
 
 // A moment as the tool's texts give it: "20/01/2027 14:03 UTC".
 std::string UtcDateText(UtcSeconds moment);

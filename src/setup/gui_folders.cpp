@@ -140,6 +140,16 @@ GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files
     return folders;
 }
 
+std::optional<std::string> GuiLogFolder(Registry& registry, GuiSession& gui)
+{
+    const std::optional<Account> desktop = gui.OtherDesktopAccount();
+    std::string folder =
+        ValueOf(registry, desktop ? Hive::OfAccount(desktop->sid) : Hive::CurrentUser, kGuiSettingsKey, kLogDirValue);
+    if (folder.empty())
+        folder = kDefaultAccountLogFolder;
+    return desktop ? ExpandAs(registry, gui, desktop->sid, folder) : std::optional(gui.Expand(folder));
+}
+
 bool GuiLists(const GuiFolders& gui, std::string_view folder)
 {
     return (!gui.machineNotFull && SameOrChild(gui.machine, std::string(folder))) ||

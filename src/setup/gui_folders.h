@@ -16,6 +16,10 @@ namespace prumo {
 // hive under HKEY_USERS).
 inline constexpr char kGuiSettingsKey[] = "Software\\OpenVPN-GUI";
 inline constexpr char kConfigDirValue[] = "config_dir";
+// Where OpenVPN GUI, and OpenVPN's automatic service (under the installer's key), write each
+// profile's log, "<folder>\<profile without .ovpn>.log".
+inline constexpr char kLogDirValue[] = "log_dir";
+inline constexpr char kDefaultAccountLogFolder[] = "%USERPROFILE%\\OpenVPN\\log";
 // The account's folder when the account names none; environment variables are expanded.
 inline constexpr char kDefaultAccountFolder[] = "%USERPROFILE%\\OpenVPN\\config";
 // Where Windows records each account's profile folder, its USERPROFILE (under the account's SID).
@@ -51,6 +55,11 @@ struct GuiFolders {
 // another account than this process's, the account's folder is read from that account's hive,
 // USERPROFILE is its profile folder and the other variables come from its hive's environment.
 GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files);
+
+// The folder OpenVPN GUI writes its profiles' logs to, for the account it runs as (log_dir
+// under its settings, else %USERPROFILE%\OpenVPN\log), expanded as for that account; nothing
+// when a variable in it is not known.
+std::optional<std::string> GuiLogFolder(Registry& registry, GuiSession& gui);
 
 // Whether OpenVPN GUI lists the profiles of `folder` (absolute): it is one of its folders or
 // a folder directly inside one (every version looks one level down), in any case. A folder

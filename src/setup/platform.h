@@ -16,6 +16,12 @@
 
 namespace prumo {
 
+// Where the process runs.
+struct RunContext {
+    bool localSystem = false;     // the LocalSystem account, whose Run key no person logs on with
+    bool serviceSession = false;  // session 0: no desktop, nobody to see OpenVPN GUI
+};
+
 struct Platform {
     FileSystem& files;
     CredentialBundle& bundle;

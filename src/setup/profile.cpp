@@ -118,29 +118,40 @@ std::string ProfileBytes(const std::vector<std::string>& common, const std::vect
     return bytes;
 }
 
-bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
+std::optional<SavedPeer> ReadSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
 {
     const std::optional<std::vector<std::string_view>> lines = CrLfLines(bytes);
     const std::vector<std::string> common = CommonBlock();
     // The one line that varies: the server's port, or the client's address and port.
     const std::size_t varying = common.size() + (role.server ? 0 : 1);
     if (!lines || lines->size() <= varying)
-        return false;
+        return std::nullopt;
     const std::string_view line = (*lines)[varying];
     const std::string_view keyword = role.server ? "port " : "remote ";
     if (!SameIgnoringCase(line.substr(0, keyword.size()), keyword))
-        return false;
+        return std::nullopt;
     const std::string_view rest = line.substr(keyword.size());
+    SavedPeer peer;
     std::vector<std::string> block;
     if (role.server) {
+        peer.port = rest;
         block = ServerBlock(root, rest);
     } else {
         const std::size_t space = rest.find(' ');
         if (space == std::string_view::npos)
-            return false;
-        block = ClientBlock(root, role.clientId, rest.substr(0, space), rest.substr(space + 1));
+            return std::nullopt;
+        peer.address = rest.substr(0, space);
+        peer.port = rest.substr(space + 1);
+        block = ClientBlock(root, role.clientId, peer.address, peer.port);
     }
-    return AsciiLower(ProfileBytes(common, block)) == AsciiLower(bytes);
+    if (AsciiLower(ProfileBytes(common, block)) != AsciiLower(bytes))
+        return std::nullopt;
+    return peer;
+}
+
+bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role)
+{
+    return ReadSavedProfile(bytes, root, role).has_value();
 }
 
 }  // namespace prumo

@@ -1,6 +1,7 @@
 // The text of a role's OpenVPN profile.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,12 @@ Role RoleOfOption(const RoleOption& option);
 // `root`, for some server address and port: the same lines, ignoring ASCII case (the paths
 // in it are Windows paths, and a root may be typed in another case).
 bool IsSavedProfile(std::string_view bytes, std::string_view root, const Role& role);
+
+// What such a profile says of its peer: a client's server address, and the port.
+struct SavedPeer {
+    std::string address;  // empty for the server
+    std::string port;
+};
+std::optional<SavedPeer> ReadSavedProfile(std::string_view bytes, std::string_view root, const Role& role);
 
 }  // namespace prumo

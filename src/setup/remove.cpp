@@ -12,6 +12,7 @@
 #include "installation_lock.h"
 #include "paths.h"
 #include "profile.h"
+#include "saved_roles.h"
 #include "server_port.h"
 #include "strings.h"
 #include "texts.h"
@@ -83,35 +84,23 @@ Plan PlanRemoval(const RemovalTarget& target, Platform& platform)
     std::string autostartFolder = AutostartFolder(platform.registry, platform.gui, target.root);
     if (!IsFullPath(autostartFolder))
         autostartFolder = config;
+    const SavedRoles saved = FindSavedRoles(target.root, autostartFolder, platform.files, platform.log);
+    if (!saved.unreadable.empty()) {
+        const auto& [path, error] = saved.unreadable.front();
+        throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
+    }
     Plan plan;
     std::vector<std::string> roleFiles;
-    for (const RoleOption& option : kRoleOptions) {
-        const Role role = RoleOfOption(option);
-        const std::string name = ProfileFileName(role.server, role.clientId);
-        bool ours = false;
-        for (const bool inConfig : {true, false}) {
-            if (!inConfig && SameFile(platform.files, autostartFolder, config))
-                continue;
-            const std::string path = inConfig ? ConfigFilePath(target.root, name) : autostartFolder + "\\" + name;
-            if (!platform.files.FileExists(path))
-                continue;
-            std::string bytes;
-            if (const SystemError error = platform.files.Read(path, bytes))
-                throw SetupError(FillIn(texts::kCannotReadFile, {path, WithoutTrailingStops(error.text)}));
-            if (!IsSavedProfile(bytes, target.root, role)) {
-                platform.log.Note(FillIn(texts::kNoteNotOurs, {path}));
-                continue;
-            }
-            ours = true;
-            plan.profilePaths.push_back(path);
-            if (inConfig)
-                plan.guiProfiles.push_back(name);
-            else
-                plan.serviceProfilePaths.push_back(path);
-        }
-        if (!ours)
+    for (const SavedRole& found : saved.found) {
+        plan.profilePaths.push_back(found.path);
+        if (found.byService)
+            plan.serviceProfilePaths.push_back(found.path);
+        else
+            plan.guiProfiles.push_back(found.profile);
+        if (std::find(plan.profiles.begin(), plan.profiles.end(), found.profile) != plan.profiles.end())
             continue;
-        plan.profiles.push_back(name);
+        plan.profiles.push_back(found.profile);
+        const Role& role = found.role;
         for (const CredentialFile& file : RoleCredentials(role.server, role.clientId, role.credentialIndex))
             roleFiles.push_back(ConfigFilePath(target.root, file.fileName));
     }

@@ -1,5 +1,6 @@
 #include "server_port.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,23 @@ std::optional<Problem> ClosePort(FirewallRules& rules, const std::string& name, 
 }
 
 }  // namespace
+
+ServerPortState ReadServerPort(std::string_view port, Firewall& firewall)
+{
+    using Outcome = ServerPortState::Outcome;
+    std::unique_ptr<FirewallRules> rules;
+    if (const SystemError error = firewall.Open(rules))
+        return {Outcome::Unknown, FillIn(texts::kFirewallCannotOpen, {Reason(error)})};
+    const FirewallRule rule = ServerPortRule(port);
+    std::vector<FirewallRule> ours;
+    if (const SystemError error = FindOurs(*rules, rule.name, ours))
+        return {Outcome::Unknown, FillIn(texts::kFirewallCannotList, {Reason(error)})};
+    if (std::none_of(ours.begin(), ours.end(), [&](const FirewallRule& kept) { return LetsTheSamePortIn(kept, rule); }))
+        return {Outcome::Closed, {}};
+    if (const std::optional<Problem> overridden = Overridden(*rules))
+        return {Outcome::Overridden, overridden->why};
+    return {Outcome::Open, {}};
+}
 
 FirewallRule ServerPortRule(std::string_view port)
 {

@@ -27,6 +27,20 @@ FirewallRule ServerPortRule(std::string_view port);
 // confirmation when that could not be done, or could not be confirmed.
 std::optional<std::string> UpdateServerPortRule(bool server, std::string_view port, Firewall& firewall, Log& log);
 
+// Whether the clients get in on the server's port now, as the firewall tells, read without
+// changing anything.
+struct ServerPortState {
+    enum class Outcome {
+        Open,        // a rule of ours lets the port in, and local rules apply
+        Closed,      // no rule of ours lets it in
+        Overridden,  // ours does, but the firewall ignores it (`why`)
+        Unknown,     // the firewall would not say (`why`)
+    };
+    Outcome outcome = Outcome::Unknown;
+    std::string why;
+};
+ServerPortState ReadServerPort(std::string_view port, Firewall& firewall);
+
 // The texts of the step, filled in. `why` says what went wrong, from texts' kFirewall... .
 std::string ServerPortWarning(std::string_view port, bool unconfirmed, std::string_view why);
 std::string ServerRuleWarning(bool unconfirmed, std::string_view why);

@@ -22,9 +22,19 @@ struct ServiceFailure {
     explicit operator bool() const { return step != Step::None; }
 };
 
+// What the service is now.
+struct ServiceState {
+    bool installed = false;
+    bool automaticStart = false;  // it starts with the system (delayed or not)
+    bool running = false;
+};
+
 class AutomaticService {
 public:
     virtual ~AutomaticService() = default;
+    // Reads its state, changing nothing; an error when it cannot be asked (a service that is
+    // not installed is no error: `installed` is false).
+    virtual SystemError Query(ServiceState& state) = 0;
     // Makes it start with the system.
     virtual ServiceFailure SetAutomaticStart() = 0;
     // Stops it when it runs, waiting at most `stopWaitMs`; then starts it and waits at most

@@ -360,6 +360,105 @@ inline constexpr char kIoDiskFull[] = "Disk full";
 inline constexpr char kIoInvalidNumeric[] = "Invalid numeric input";
 inline constexpr char kIoError[] = "I/O error {}";
 
+// ---- /verificar: one line a check, "<verdict> <what>: <detail>" -----------------------------
+
+inline constexpr char kCheckOk[] = "ok";
+inline constexpr char kCheckAttention[] = "atenção";
+inline constexpr char kCheckBroken[] = "falha";
+inline constexpr char kCheckLine[] = "{} {}: {}";
+
+// What each line is about: the role (its profile), a file of the config folder, the log-on
+// start or the service, the server's port, OpenVPN GUI's folders, the tunnel, an interrupted save.
+inline constexpr char kCheckRole[] = "papel";
+inline constexpr char kCheckRoleOf[] = "papel {}";
+inline constexpr char kCheckFile[] = "arquivo {}";
+inline constexpr char kCheckStart[] = "início {}";
+inline constexpr char kCheckService[] = "serviço {}";
+inline constexpr char kCheckFirewall[] = "firewall";
+inline constexpr char kCheckGuiFolder[] = "OpenVPN GUI {}";
+inline constexpr char kCheckTunnel[] = "túnel {}";
+inline constexpr char kCheckInterrupted[] = "gravação";
+
+inline constexpr char kCheckNoInstallation[] = "nenhuma instalação do OpenVPN com pasta config encontrada nesta máquina";
+inline constexpr char kCheckNoRole[] = "nenhum perfil gravado pelo Prumo em {}";
+// The role's caption, the folder of its profile; a client's server address and port, or the
+// server's port; then, with the service, kCheckByService.
+inline constexpr char kCheckClientRole[] = "{} em {}, servidor {}, porta {}";
+inline constexpr char kCheckServerRole[] = "{} em {}, porta {}";
+inline constexpr char kCheckByService[] = ", iniciado pelo serviço OpenVPNService";
+inline constexpr char kCheckUnreadable[] = "não foi possível ler {} ({})";
+inline constexpr char kCheckInterruptedSave[] =
+    "uma gravação foi interrompida e deixou {}: a próxima gravação, ou /remover, a desfaz ou completa";
+
+inline constexpr char kCheckFileMissing[] = "não encontrado: {}";
+// The certificate's subject, its end date, the days left.
+inline constexpr char kCheckCertificateEnds[] = "{} vence em {}, daqui a {} dia(s)";
+inline constexpr char kCheckCertificateEndsSoon[] =
+    "{} vence em {}, daqui a {} dia(s): gere certificados novos e salve de novo antes dessa data";
+inline constexpr char kCheckKey[] = "a chave privada do certificado {}";
+inline constexpr char kCheckDhParameters[] = "parâmetros Diffie-Hellman";
+
+// The value's hive, key and name; the profile.
+inline constexpr char kCheckRunValue[] = "o valor \"{}\" de {}\\{} inicia o OpenVPN GUI com --connect {} no logon";
+inline constexpr char kCheckNoRunValue[] =
+    "nenhum valor da chave Run ({}) inicia o OpenVPN GUI desta instalação com --connect {}: o túnel não sobe no "
+    "logon; salve de novo";
+// The hives looked in, the profile.
+inline constexpr char kCheckRunValueUnseen[] =
+    "nenhum valor da chave Run ({}) inicia o OpenVPN GUI com --connect {}, e ninguém está conectado à área de "
+    "trabalho: a chave Run de uma pessoa só pode ser lida enquanto ela está conectada";
+// Another role of Prumo's is the one started; this profile stays listed in OpenVPN GUI.
+inline constexpr char kCheckNotStarted[] =
+    "não inicia no logon: outro papel do Prumo é o que inicia; este perfil fica só na lista do OpenVPN GUI";
+inline constexpr char kCheckRacingValue[] =
+    "o valor \"{}\" de {}\\{} inicia o OpenVPN GUI sem o perfil e pode vencer a corrida do logon; salve de novo "
+    "para alinhá-lo";
+inline constexpr char kCheckServiceRunning[] = "instalado, inicia com o Windows e está em execução";
+inline constexpr char kCheckServiceMissing[] = "o serviço OpenVPNService não está instalado: nada inicia o perfil";
+inline constexpr char kCheckServiceManual[] =
+    "o serviço OpenVPNService não inicia com o Windows: sc config OpenVPNService start= auto";
+inline constexpr char kCheckServiceStopped[] =
+    "o serviço OpenVPNService inicia com o Windows, mas não está em execução agora: sc start OpenVPNService";
+inline constexpr char kCheckServiceUnknown[] = "não foi possível consultar o serviço OpenVPNService ({})";
+
+// The rule's name, the port.
+inline constexpr char kCheckPortOpen[] = "a regra \"{}\" libera a porta TCP {}";
+inline constexpr char kCheckPortClosed[] =
+    "nenhuma regra do Prumo libera a porta TCP {} no Firewall do Windows: os clientes não chegam ao servidor; salve "
+    "de novo";
+// The port, then why (a kFirewall... text).
+inline constexpr char kCheckPortOverridden[] = "a regra do Prumo libera a porta TCP {}, mas {}";
+inline constexpr char kCheckPortUnknown[] = "não foi possível confirmar a porta TCP {}: {}";
+
+inline constexpr char kCheckGuiLists[] = "o OpenVPN GUI lista os perfis de {}";
+// The folders it looks in (one, or kGuiFoldersTwo), the profile's folder.
+inline constexpr char kCheckGuiListsNot[] = "o OpenVPN GUI procura perfis em {}, não em {}: ele não vê o perfil";
+inline constexpr char kCheckGuiUnknown[] = "não se sabe se o OpenVPN GUI vê o perfil: {}";
+inline constexpr char kCheckGuiFolderNotFull[] = "o valor config_dir \"{}\" não é um caminho completo";
+inline constexpr char kCheckGuiAccountUnknown[] = "a pasta da conta {} ({}) usa variáveis que o Prumo não conseguiu ler";
+
+// The time as OpenVPN logged it, the log's path.
+inline constexpr char kCheckConnected[] = "conectou em {} (Initialization Sequence Completed), segundo {}";
+inline constexpr char kCheckConnectedThenEnded[] =
+    "conectou em {} (Initialization Sequence Completed) e terminou em {}, segundo {}";
+// The time, the line, the log.
+inline constexpr char kCheckStartFailed[] = "a última partida falhou em {}: {} ({})";
+inline constexpr char kCheckNotConnected[] = "a última partida ainda não conectou; a última linha, de {}: {} ({})";
+inline constexpr char kCheckNoLog[] = "nenhum registro do OpenVPN ainda ({})";
+inline constexpr char kCheckNoLogFolder[] = "não se sabe onde fica o registro do OpenVPN GUI: {}";
+
+// What each exit code of /verificar means, the code being the index; 2 is not one of its.
+inline constexpr std::array<const char*, 6> kCheckExitMeanings{
+    "o papel está inteiro e nada pede atenção",
+    "erro de uso",
+    "",
+    "quebrado: um arquivo ausente ou inutilizável, um certificado vencido, nada que inicie o túnel, a porta do "
+    "servidor fechada, ou uma gravação interrompida",
+    "inteiro, mas algo pede atenção: um certificado vence dentro de /dias dias, a última partida do túnel falhou, "
+    "ou algo não pôde ser lido",
+    "nenhum papel do Prumo nesta máquina",
+};
+
 // ---- Unattended mode: the usage text (/?) and the usage errors ------------------------------
 // Kept together at the end of the file. kUsage is followed by the exit codes and their
 // meanings (kExitMeanings), then the version. In an error, "{}" stands for the switch or value as typed.
@@ -370,6 +469,7 @@ inline constexpr char kUsage[] =
     "            [/openvpn <caminho do openvpn-gui.exe>] [/credenciais <pasta>] [/todos]\n"
     "            [/servico] [/log <arquivo>]\n"
     "  Prumo.exe /remover [/openvpn <caminho do openvpn-gui.exe>] [/todos] [/log <arquivo>]\n"
+    "  Prumo.exe /verificar [/openvpn <caminho do openvpn-gui.exe>] [/dias <N>] [/log <arquivo>]\n"
     "  Prumo.exe /?\n"
     "\n"
     "Sem argumentos, o Prumo abre a sua janela.\n"
@@ -392,6 +492,13 @@ inline constexpr char kUsage[] =
     "                que não são do Prumo ficam. Nada do Prumo encontrado: código 0. Com\n"
     "                /remover, o código 3 diz que nada foi removido, e o 4 que tudo foi removido\n"
     "                mas um passo seguinte não se completou.\n"
+    "  /verificar    verifica o papel desta máquina sem alterar nada: os arquivos e os\n"
+    "                certificados, o que inicia o túnel, a porta do servidor no firewall, se o\n"
+    "                OpenVPN GUI vê o perfil e a última partida no registro do OpenVPN. Uma linha\n"
+    "                por verificação: ok, atenção ou falha, o que foi verificado, dois-pontos e\n"
+    "                o resultado.\n"
+    "  /dias         com /verificar: um certificado que vence dentro desse número de dias pede\n"
+    "                atenção; padrão 30.\n"
     "  /?            mostra esta ajuda.\n"
     "\n"
     "As opções podem começar com /, - ou -- e não distinguem maiúsculas de minúsculas;\n"
@@ -400,6 +507,8 @@ inline constexpr char kUsage[] =
     "Códigos de saída:\n";
 // One line of the exit codes that end the usage: the code, then its meaning.
 inline constexpr char kUsageExitCode[] = "  {}  {}";
+// Then those of /verificar (kCheckExitMeanings).
+inline constexpr char kUsageCheckExitCodes[] = "\nCódigos de saída de /verificar:\n";
 // The usage's last line: the version, and the commit Prumo.exe was built from when the build
 // knew it.
 inline constexpr char kUsageVersion[] = "Prumo {} (commit {})";
@@ -413,6 +522,10 @@ inline constexpr char kUsageUnknownRole[] = "Papel desconhecido: \"{}\". Use Ser
 inline constexpr char kUsageNoRole[] = "Falta o papel: informe /papel.";
 inline constexpr char kUsageNotWithRemove[] =
     "A opção \"{}\" não se aplica a /remover, que aceita só /openvpn, /todos e /log.";
+inline constexpr char kUsageNotWithCheck[] =
+    "A opção \"{}\" não se aplica a /verificar, que aceita só /openvpn, /dias e /log.";
+inline constexpr char kUsageDaysWithoutCheck[] = "A opção \"{}\" só se aplica a /verificar.";
+inline constexpr char kUsageBadDays[] = "Número de dias inválido: \"{}\". Use um número inteiro de 0 a 3650.";
 inline constexpr char kUsageServicoWithTodos[] =
     "As opções /servico e /todos não combinam: com /servico o serviço conecta o perfil antes de qualquer logon e "
     "nenhuma inicialização no logon é gravada.";

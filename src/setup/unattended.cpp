@@ -1,6 +1,7 @@
 #include "unattended.h"
 
 #include "errors.h"
+#include "health.h"
 #include "installation.h"
 #include "paths.h"
 #include "program_version.h"
@@ -51,19 +52,28 @@ int Run(const UnattendedOptions& options, Platform& platform, const RunContext& 
     return ToldFailures(platform.messages, [&] { return ExitCodeOf(Save(state, platform)); });
 }
 
+// Whether /openvpn, when given, names an openvpn-gui.exe with an installation around it; the
+// warning is shown when not.
+bool OpenVpnSwitchNamesAnInstallation(const UnattendedOptions& options, Platform& platform)
+{
+    if (!options.openvpn)
+        return true;
+    if (!SameIgnoringCase(FileNamePart(*options.openvpn), kExecutableName)) {
+        platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
+        return false;
+    }
+    // An executable at the root of a drive or share has no installation around it.
+    if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
+        platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
+        return false;
+    }
+    return true;
+}
+
 int RunRemoval(const UnattendedOptions& options, Platform& platform)
 {
-    if (options.openvpn) {
-        if (!SameIgnoringCase(FileNamePart(*options.openvpn), kExecutableName)) {
-            platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
-            return kExitInvalid;
-        }
-        // An executable at the root of a drive or share has no installation around it.
-        if (!IsFullPath(RootOfExecutable(*options.openvpn, platform.files))) {
-            platform.messages.Show(MessageKind::Warning, texts::kNoInstallationRoot);
-            return kExitInvalid;
-        }
-    }
+    if (!OpenVpnSwitchNamesAnInstallation(options, platform))
+        return kExitInvalid;
     const std::optional<RemovalTarget> target =
         FindRemovalTarget(options.openvpn, platform.files, platform.registry, platform.log);
     if (!target)
@@ -85,6 +95,13 @@ std::string UsageText()
     std::string usage = texts::kUsage;
     for (std::size_t code = 0; code < texts::kExitMeanings.size(); ++code)
         usage += WrappedUsageLine(FillIn(texts::kUsageExitCode, {std::to_string(code), texts::kExitMeanings[code]})) + "\n";
+    usage += texts::kUsageCheckExitCodes;
+    for (std::size_t code = 0; code < texts::kCheckExitMeanings.size(); ++code) {
+        if (*texts::kCheckExitMeanings[code] != '\0')
+            usage += WrappedUsageLine(FillIn(texts::kUsageExitCode,
+                                             {std::to_string(code), texts::kCheckExitMeanings[code]})) +
+                     "\n";
+    }
     return usage + "\n" + VersionLine(kProgramVersion, kProgramCommit) + "\n";
 }
 
@@ -171,6 +188,18 @@ int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform)
     const int code = ToldFailures(platform.messages, [&] { return RunRemoval(options, platform); });
     platform.log.Note(ResultNote(code, texts::kRemoveExitMeanings));
     return code;
+}
+
+int RunUnattendedCheck(const UnattendedOptions& options, Platform& platform, const RunContext& context)
+{
+    return ToldFailures(platform.messages, [&]() -> int {
+        if (!OpenVpnSwitchNamesAnInstallation(options, platform))
+            return kExitUsage;
+        const HealthReport report = CheckHealth(options.openvpn, options.dias, platform, context);
+        for (const CheckLine& line : report.lines)
+            platform.log.Note(CheckLineText(line));
+        return HealthExitCode(report);
+    });
 }
 
 }  // namespace prumo

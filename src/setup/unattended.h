@@ -37,12 +37,6 @@ int ToldFailures(MessageBoxes& messages, const std::function<int()>& body);
 
 int ExitCodeOf(SaveOutcome outcome);
 
-// Where the process runs.
-struct RunContext {
-    bool localSystem = false;     // the LocalSystem account, whose Run key no person logs on with
-    bool serviceSession = false;  // session 0: no desktop, nobody to see OpenVPN GUI
-};
-
 // The state an unattended run saves, filled as the window would.
 SetupState UnattendedState(const UnattendedOptions& options, FileSystem& files, Registry& registry,
                            const RunContext& context);
@@ -59,5 +53,9 @@ int RunUnattended(const UnattendedOptions& options, Platform& platform, const Ru
 // The unattended /remover: finds the installation, removes its role, and ends with the exit
 // code (as the save's: 0, 2, 3 or 4), which the log's last line tells too.
 int RunUnattendedRemoval(const UnattendedOptions& options, Platform& platform);
+
+// The unattended /verificar: one line a check to `platform.log`, and the exit code of the
+// health check (0, 3, 4 or 5; 1 for an /openvpn that names no installation). Changes nothing.
+int RunUnattendedCheck(const UnattendedOptions& options, Platform& platform, const RunContext& context);
 
 }  // namespace prumo

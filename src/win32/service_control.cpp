@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "text.h"
 
@@ -32,7 +33,7 @@ ServiceFailure Open(const std::wstring& name, DWORD access, UniqueService& manag
     return {};
 }
 
-bool Query(SC_HANDLE service, SERVICE_STATUS_PROCESS& status)
+bool QueryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS& status)
 {
     DWORD needed = 0;
     return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof(status),
@@ -46,7 +47,7 @@ bool WaitFor(SC_HANDLE service, unsigned timeoutMs, SERVICE_STATUS_PROCESS& stat
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        if (!Query(service, status))
+        if (!QueryStatus(service, status))
             return false;
         if (done(status.dwCurrentState))
             return true;
@@ -61,6 +62,30 @@ bool WaitFor(SC_HANDLE service, unsigned timeoutMs, SERVICE_STATUS_PROCESS& stat
 }  // namespace
 
 Win32AutomaticService::Win32AutomaticService(std::wstring name) : name_(std::move(name)) {}
+
+SystemError Win32AutomaticService::Query(ServiceState& state)
+{
+    state = {};
+    UniqueService manager, service;
+    if (const ServiceFailure failure = Open(name_, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS, manager, service,
+                                            ServiceFailure::Step::Configure))
+        return failure.step == ServiceFailure::Step::Missing ? SystemError{} : failure.error;
+    state.installed = true;
+    DWORD needed = 0;
+    QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return LastError();
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service.get(), config, needed, &needed))
+        return LastError();
+    state.automaticStart = config->dwStartType == SERVICE_AUTO_START;
+    SERVICE_STATUS_PROCESS status{};
+    if (!QueryStatus(service.get(), status))
+        return LastError();
+    state.running = status.dwCurrentState == SERVICE_RUNNING;
+    return {};
+}
 
 ServiceFailure Win32AutomaticService::SetAutomaticStart()
 {
@@ -81,7 +106,7 @@ ServiceFailure Win32AutomaticService::Restart(bool onlyIfRunning, unsigned stopW
         return failure;
 
     SERVICE_STATUS_PROCESS status{};
-    if (!Query(service.get(), status))
+    if (!QueryStatus(service.get(), status))
         return {ServiceFailure::Step::Stop, LastError()};
     const bool wasStopped = status.dwCurrentState == SERVICE_STOPPED;
     if (!wasStopped) {

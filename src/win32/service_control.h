@@ -12,6 +12,7 @@ namespace prumo::win32 {
 class Win32AutomaticService : public AutomaticService {
 public:
     explicit Win32AutomaticService(std::wstring name);
+    SystemError Query(ServiceState& state) override;
     ServiceFailure SetAutomaticStart() override;
     ServiceFailure Restart(bool onlyIfRunning, unsigned stopWaitMs, unsigned runWaitMs) override;
 

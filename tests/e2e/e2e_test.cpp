@@ -1759,6 +1759,116 @@ TEST_F(Unattended, PathsAreTheFilesTheyNameNotTheirSpelling)
     EXPECT_TRUE(ConfigNames().empty());
 }
 
+// /verificar as an endpoint manager's detection runs it, on what a real save left: whole,
+// then with the tunnel's log, then broken. It changes nothing.
+class Verificar : public Unattended {
+protected:
+    // What OpenVPN GUI logs for the profile: %USERPROFILE%\OpenVPN\log\<profile>.log.
+    std::wstring GuiLog(const std::wstring& profile) const
+    {
+        wchar_t home[MAX_PATH] = L"";
+        GetEnvironmentVariableW(L"USERPROFILE", home, MAX_PATH);
+        const std::wstring folder = std::wstring(home) + L"\\OpenVPN\\log";
+        CreateDirectoryW((std::wstring(home) + L"\\OpenVPN").c_str(), nullptr);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return folder + L"\\" + profile + L".log";
+    }
+
+    Run Check(const std::wstring& switches = {})
+    {
+        DeleteFileW(log_.c_str());
+        const auto before = ConfigNames();
+        const std::optional<std::wstring> start = RunValue();
+        Run run = Prumo(L"/verificar" + switches + LogSwitch(), emptyBundle_.path());
+        EXPECT_EQ(before, ConfigNames()) << "/verificar changed the config folder";
+        EXPECT_EQ(start, RunValue()) << "/verificar changed the log-on start";
+        return run;
+    }
+
+    static bool Says(const Run& run, const std::string& line) { return run.output.find(line) != std::string::npos; }
+};
+
+TEST_F(Verificar, AWholeClientThenItsTunnelThenAMissingKey)
+{
+    const std::wstring tunnelLog = GuiLog(L"cliente3");
+    DeleteFileW(tunnelLog.c_str());
+    const auto bundle = Bundle::Complete();
+    ASSERT_EQ(0u, Prumo(L"/papel Cliente3 /servidor 10.8.0.1", bundle->path()).exitCode);
+
+    Run run = Check();
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " ok papel cliente3.ovpn: Cliente3 em " + prumo::win32::Narrow(kConfig) +
+                              ", servidor 10.8.0.1, porta 8899\r\n"))
+        << run.output;
+    EXPECT_TRUE(Says(run, " ok arquivo cliente3.key: a chave privada do certificado cliente3.crt")) << run.output;
+    EXPECT_FALSE(Says(run, " falha ") || Says(run, " atenção ")) << run.output;
+    EXPECT_EQ(run.output, ReadWhole(log_)) << "the console and the log tell the same";
+
+    ASSERT_TRUE(WriteWhole(tunnelLog, "2026-12-14 20:49:16 OpenVPN 2.6.14 Windows-MSVC [SSL (OpenSSL)] [LZO]\r\n"
+                                      "2026-12-14 20:49:17 Initialization Sequence Completed\r\n"));
+    run = Check();
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " ok túnel cliente3.ovpn: conectou em 2026-12-14 20:49:17 (Initialization Sequence "
+                          "Completed), segundo " +
+                              prumo::win32::Narrow(tunnelLog)))
+        << run.output;
+
+    ASSERT_TRUE(WriteWhole(tunnelLog, "2026-12-14 20:49:16 OpenVPN 2.6.14 Windows-MSVC [SSL (OpenSSL)] [LZO]\r\n"
+                                      "2026-12-14 20:50:16 TLS Error: TLS handshake failed\r\n"));
+    run = Check();
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " atenção túnel cliente3.ovpn: a última partida falhou em 2026-12-14 20:50:16: TLS Error: "
+                          "TLS handshake failed"))
+        << run.output;
+    DeleteFileW(tunnelLog.c_str());
+
+    ASSERT_TRUE(DeleteFileW((kConfig + L"\\cliente3.key").c_str()));
+    run = Check();
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " falha arquivo cliente3.key: não encontrado: " + prumo::win32::Narrow(kConfig) +
+                              "\\cliente3.key"))
+        << run.output;
+}
+
+TEST_F(Verificar, ACertificateEndingIn10DaysAsksForAttention)
+{
+    const auto bundle = Bundle::Complete();
+    ASSERT_TRUE(WriteWhole(bundle->path() + L"\\5.pem",
+                           prumo::testing::TestPkiFile(L"variants\\cliente1-ends-in-10-days.crt")));
+    ASSERT_EQ(0u, Prumo(L"/papel Cliente1 /servidor 10.8.0.1", bundle->path()).exitCode);
+    Run run = Check();
+    EXPECT_EQ(4u, run.exitCode) << run.output;
+    const std::size_t told = run.output.find(" atenção arquivo cliente1.crt: CN=cliente1 vence em ");
+    ASSERT_NE(std::string::npos, told) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(" UTC, daqui a 10 dia(s): gere certificados novos", told)) << run.output;
+    // Nine days ahead is not yet close enough.
+    run = Check(L" /dias 9");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+}
+
+TEST_F(Verificar, AServerWhoseRuleWasDeletedIsBroken)
+{
+    const auto bundle = Bundle::Complete();
+    ASSERT_EQ(0u, Prumo(L"/papel Servidor", bundle->path()).exitCode);
+    Run run = Check();
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " ok firewall: a regra \"Prumo - Servidor OpenVPN\" libera a porta TCP 8899")) << run.output;
+
+    ASSERT_TRUE(DeleteFileW(firewallRules_.c_str()));
+    run = Check();
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    EXPECT_TRUE(Says(run, " falha firewall: nenhuma regra do Prumo libera a porta TCP 8899")) << run.output;
+}
+
+TEST_F(Verificar, NoRoleIsOneLineAndExit5)
+{
+    const Run run = Check();
+    EXPECT_EQ(5u, run.exitCode) << run.output;
+    EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '\n')) << run.output;
+    EXPECT_TRUE(Says(run, " falha papel: nenhum perfil gravado pelo Prumo em " + prumo::win32::Narrow(kConfig)))
+        << run.output;
+}
+
 TEST_F(Unattended, RemoverMeetingAHeldKeyEndsWithThreeAndKeepsEveryFile)
 {
     const auto bundle = Bundle::Complete();
@@ -1834,6 +1944,27 @@ protected:
     std::wstring autostart_ = kRoot + L"\\config-auto";
     std::wstring serviceLog_ = work_ / L"service.log";
 };
+
+// /verificar of a role the service runs: whole while the service runs and starts with Windows;
+// broken once it is stopped and set to start only by hand.
+TEST_F(OpenVpnService, VerificarTellsAServiceSetToManual)
+{
+    const auto service = InstallService();
+    const auto bundle = Bundle::Complete();
+    ASSERT_EQ(0u, Prumo(L"/papel Cliente3 /servidor 10.3.3.3 /servico", bundle->path()).exitCode);
+    Run run = Prumo(L"/verificar" + LogSwitch(), emptyBundle_.path());
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find(" ok serviço OpenVPNService: instalado, inicia com o Windows e está em execução"))
+        << run.output;
+
+    ASSERT_TRUE(StandInService::StopAndSetManual());
+    run = Prumo(L"/verificar", emptyBundle_.path());
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(" falha serviço OpenVPNService: o serviço OpenVPNService não inicia "
+                                                 "com o Windows: sc config OpenVPNService start= auto"))
+        << run.output;
+}
 
 TEST_F(OpenVpnService, ServicoHandsTheProfileToTheServiceAndRestartsItOnEachSave)
 {

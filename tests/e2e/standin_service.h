@@ -71,6 +71,33 @@ public:
         return type;
     }
 
+    // Stops the running service and sets it to start only when asked, as a clean-up tool or an
+    // administrator might; true when both took.
+    static bool StopAndSetManual()
+    {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE service = manager ? OpenServiceW(manager, kName, SERVICE_ALL_ACCESS) : nullptr;
+        bool done = false;
+        if (service) {
+            SERVICE_STATUS_PROCESS status{};
+            DWORD needed = 0;
+            const auto query = [&] {
+                return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                            sizeof(status), &needed) != FALSE;
+            };
+            SERVICE_STATUS stopped{};
+            ControlService(service, SERVICE_CONTROL_STOP, &stopped);
+            const bool ended =
+                WaitUntil([&] { return query() && status.dwCurrentState == SERVICE_STOPPED; }, std::chrono::seconds(15));
+            done = ended && ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_DEMAND_START, SERVICE_NO_CHANGE,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            CloseServiceHandle(service);
+        }
+        if (manager)
+            CloseServiceHandle(manager);
+        return done;
+    }
+
     // Stops the service, or ends its process when it will not stop (one that never reached
     // running), and deletes it; waits until it is gone.
     static void Remove(SC_HANDLE manager)

@@ -1,24 +1,26 @@
 #!/bin/bash
 # Prumo's save and a real OpenVPN agree on every set of credential files below: the sets a
 # save refuses bring no tunnel up, the sets it takes do.
-#   interop.sh PRUMO_SAVE_EXE STANDIN_EXE TEST_PKI LOG_DIR
+#   interop.sh PRUMO_SAVE_EXE STANDIN_EXE TEST_PKI LOG_DIR [PRUMO_EXE]
 # TEST_PKI holds pki/ (make-pki.sh, with client 1) and variants/ (make-pki-variants.sh).
 # Each case swaps some of the good PKI's files for variants. The role's bundle goes through
 # prumo-save under Wine (the real crypt32 reading), then openvpn-interop.sh runs OpenVPN on
 # the config folders: Prumo's own output where the save took the set; where it refused it,
 # the good save's output with the variant files under the same names.
 # LOG_DIR keeps cases/NAME/ (Prumo's output, OpenVPN's server.log and client.log) and
-# cliente1.log, the client's log of the good tunnel.
+# cliente1.log, the client's log of the good tunnel. Given PRUMO_EXE, its /verificar reads
+# that log where OpenVPN GUI would keep it, and must say the tunnel connected.
 # Exit 0 every verdict as expected; 1 otherwise; 77 skipped, the reason said, when OpenVPN
 # cannot run here and Prumo's verdicts were all as expected.
 set -eu
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-[ $# -eq 4 ] || {
-    echo "usage: $0 PRUMO_SAVE_EXE STANDIN_EXE TEST_PKI LOG_DIR" >&2
+[ $# -eq 4 ] || [ $# -eq 5 ] || {
+    echo "usage: $0 PRUMO_SAVE_EXE STANDIN_EXE TEST_PKI LOG_DIR [PRUMO_EXE]" >&2
     exit 2
 }
+prumo_exe=${5-}
 save_exe=$1
 standin=$2
 pki=$3/pki
@@ -146,6 +148,21 @@ report() {
     failures=$((failures + ${#problems[@]}))
 }
 
+# /verificar on the good client's installation, with OpenVPN GUI's log folder (its log_dir)
+# holding the log real OpenVPN wrote: its tunnel line must say it connected. $1 the case's
+# folder, $2 the installation's root as Wine sees it.
+verificar_reads_the_good_tunnel() {
+    local logs=$drive/gui-logs
+    mkdir -p "$logs"
+    cp "$1/client.log" "$logs/cliente1.log"
+    "$repo/tools/wine-run" reg add 'HKCU\Software\OpenVPN-GUI' /v log_dir /d "C:\\$folder\\gui-logs" /f \
+        >/dev/null 2>&1 || problem "the log_dir of OpenVPN GUI could not be set in the prefix"
+    "$repo/tools/wine-run" "$prumo_exe" /verificar /openvpn "$2\\bin\\openvpn-gui.exe" >"$1/verificar.txt" 2>&1 || true
+    "$repo/tools/wine-run" reg delete 'HKCU\Software\OpenVPN-GUI' /v log_dir /f >/dev/null 2>&1 || true
+    grep -q 'ok túnel cliente1.ovpn: conectou em ' "$1/verificar.txt" ||
+        problem "/verificar did not read the good tunnel's log as connected (see $1/verificar.txt)"
+}
+
 failures=0
 skipped=
 declare -A good_dir good_root
@@ -232,6 +249,9 @@ while read -r name role files prumo tunnel reason; do
             *) outcome="not run: $said" ;;
         esac
         [ -n "$base" ] && [ -f "$case_dir/client.log" ] && cp "$case_dir/client.log" "$log_dir/cliente1.log"
+        if [ -n "$base" ] && [ "$outcome" = up ] && [ -n "$prumo_exe" ]; then
+            verificar_reads_the_good_tunnel "$case_dir" "${root[cliente1]}"
+        fi
     fi
 
     echo "$name: Prumo (${verdicts[*]}), OpenVPN ${outcome}${said:+ ($(tail -n 1 <<<"$said"))}"

@@ -103,6 +103,22 @@ UnattendedOptions RemoverSwitches()
     return options;
 }
 
+UnattendedOptions CheckSwitches()
+{
+    UnattendedOptions options;
+    options.openvpn = "D:\\VPN\\bin\\openvpn-gui.exe";
+    options.dias = 45;
+    options.log = "v.log";
+    return options;
+}
+
+UnattendedOptions Days(int days)
+{
+    UnattendedOptions options;
+    options.dias = days;
+    return options;
+}
+
 class ParseArgumentsTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseArgumentsTest, ReadsTheSwitches)
@@ -198,6 +214,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "A op\xC3\xA7\xC3\xA3o \"-Porta\" n\xC3\xA3o se aplica a /remover, que aceita s\xC3\xB3 /openvpn, /todos e /log."},
         ParseCase{"RemoverTwice", {"/remover", "/REMOVER"}, Mode::UsageError, kNone,
                   "A op\xC3\xA7\xC3\xA3o \"/REMOVER\" foi informada mais de uma vez."},
+        ParseCase{"VerificarAlone", {"/verificar"}, Mode::Check, kNone, ""},
+        ParseCase{"VerificarTakesOpenvpnDiasAndLog",
+                  {"/log", "v.log", "--VERIFICAR", "-dias", "45", "/openvpn", "D:\\VPN\\bin\\openvpn-gui.exe"},
+                  Mode::Check, CheckSwitches(), ""},
+        ParseCase{"DiasFromZeroTo3650", {"/verificar", "/dias", "0"}, Mode::Check, Days(0), ""},
+        ParseCase{"DiasAt3650", {"/verificar", "/dias", "3650"}, Mode::Check, Days(3650), ""},
+        ParseCase{"DiasPast3650", {"/verificar", "/dias", "3651"}, Mode::UsageError, kNone,
+                  "N\xC3\xBAmero de dias inv\xC3\xA1lido: \"3651\". Use um n\xC3\xBAmero inteiro de 0 a 3650."},
+        ParseCase{"DiasNotANumber", {"/verificar", "/dias", "-5"}, Mode::UsageError, kNone,
+                  "N\xC3\xBAmero de dias inv\xC3\xA1lido: \"-5\". Use um n\xC3\xBAmero inteiro de 0 a 3650."},
+        ParseCase{"DiasWithoutVerificar", {"/papel", "Servidor", "/dias", "10"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/dias\" s\xC3\xB3 se aplica a /verificar."},
+        ParseCase{"VerificarWithTodos", {"/verificar", "/todos"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/todos\" n\xC3\xA3o se aplica a /verificar, que aceita s\xC3\xB3 /openvpn, /dias e /log."},
+        ParseCase{"VerificarWithRemover", {"/remover", "/verificar"}, Mode::UsageError, kNone,
+                  "A op\xC3\xA7\xC3\xA3o \"/remover\" n\xC3\xA3o se aplica a /verificar, que aceita s\xC3\xB3 /openvpn, /dias e /log."},
         ParseCase{"FirstErrorIsReported", {"/porto", "1", "/papel", "Nada"}, Mode::UsageError, kNone,
                   "Op\xC3\xA7\xC3\xA3o desconhecida: \"/porto\"."}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "fake_pki.h"
 #include "fakes.h"
 #include "setup/credentials.h"
 #include "setup/texts.h"
@@ -17,70 +18,14 @@ namespace {
 const std::string kRoot = "C:\\Program Files\\OpenVPN";
 const std::string kConfig = kRoot + "\\config";
 const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
-constexpr UtcSeconds kDay = 24 * 60 * 60;
-constexpr UtcSeconds kNow = 1797249600;  // 14/12/2026 12:00 UTC
-constexpr std::size_t kCliente3 = 3;
+using testing::Bytes;
+using testing::Issued;
+using testing::kCliente3;
+using testing::kDay;
+using testing::kNow;
+using testing::Pki;
 
-Certificate Issued(const std::string& name, const std::string& issuer)
-{
-    Certificate certificate;
-    certificate.subject = name;
-    certificate.issuer = issuer;
-    certificate.subjectText = "CN=" + name;
-    certificate.issuerText = "CN=" + issuer;
-    certificate.notBefore = kNow - 300 * kDay;
-    certificate.notAfter = kNow + 700 * kDay;
-    certificate.encoded = name + " signed by " + issuer;
-    certificate.publicKey = name + " public key";
-    return certificate;
-}
-
-// A site's PKI as the fake reads it: the authority, the server and client 3, and the bytes
-// of each item that carry them.
-struct Pki {
-    Certificate ca = [] {
-        Certificate authority = Issued("Prumo CA", "Prumo CA");
-        authority.ca = true;
-        authority.keyUsage = kKeyCertSign | kCrlSign;
-        return authority;
-    }();
-    Certificate server = [] {
-        Certificate own = Issued("server", "Prumo CA");
-        own.ca = false;
-        own.keyUsage = kDigitalSignature | kKeyEncipherment;
-        own.extendedKeyUsage = std::vector<std::string>{kServerAuthentication};
-        return own;
-    }();
-    Certificate client = [] {
-        Certificate own = Issued("cliente3", "Prumo CA");
-        own.ca = false;
-        own.keyUsage = kDigitalSignature;
-        own.extendedKeyUsage = std::vector<std::string>{kClientAuthentication};
-        return own;
-    }();
-    PrivateKey serverKey{PrivateKey::Form::Pkcs8, "server public key"};
-    PrivateKey clientKey{PrivateKey::Form::Pkcs8, "cliente3 public key"};
-};
-
-std::string Bytes(int item) { return "-----BEGIN ITEM " + std::to_string(item) + "-----\n"; }
-
-// The machine with OpenVPN at its default place, the bundle's items, and the PKI as the
-// system's cryptography reads them.
-testing::FakeMachine Machine(const Pki& pki)
-{
-    testing::FakeMachine machine;
-    machine.files[kExe] = "MZ";
-    machine.folders.insert(kConfig);
-    for (int item = 1; item <= 24; ++item)
-        machine.items[item] = Bytes(item);
-    machine.certificatesIn[Bytes(1)] = {pki.ca};
-    machine.certificatesIn[Bytes(3)] = {pki.server};
-    machine.keysIn[Bytes(4)] = pki.serverKey;
-    machine.certificatesIn[Bytes(9)] = {pki.client};
-    machine.keysIn[Bytes(10)] = pki.clientKey;
-    machine.utcNow = kNow;
-    return machine;
-}
+testing::FakeMachine Machine(const Pki& pki) { return testing::MachineWithPki(pki); }
 
 UnattendedOptions Options(bool server)
 {

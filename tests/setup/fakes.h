@@ -455,6 +455,19 @@ public:
         }
     }
 
+    // OpenVPN's automatic service as /verificar reads it.
+    ServiceState serviceState{true, true, true};
+    std::optional<SystemError> serviceQueryFails;
+
+    SystemError Query(ServiceState& state) override
+    {
+        journal.push_back("service query");
+        if (serviceQueryFails)
+            return *serviceQueryFails;
+        state = serviceState;
+        return {};
+    }
+
     ServiceFailure SetAutomaticStart() override { return ServiceCall("service automatic"); }
 
     ServiceFailure Restart(bool onlyIfRunning, unsigned stopWaitMs, unsigned runWaitMs) override

@@ -283,6 +283,17 @@ TEST(Unattended, TheUsageEndsWithTheExitCodesTheLogNamesToo)
                                       "     seguinte (firewall, OpenVPN GUI, serviço OpenVPNService) não foi concluída; "
                                       "o registro\n"
                                       "     diz qual\n"
+                                      "\n"
+                                      "Códigos de saída de /verificar:\n"
+                                      "  0  o papel está inteiro e nada pede atenção\n"
+                                      "  1  erro de uso\n"
+                                      "  3  quebrado: um arquivo ausente ou inutilizável, um certificado vencido, nada "
+                                      "que\n"
+                                      "     inicie o túnel, a porta do servidor fechada, ou uma gravação interrompida\n"
+                                      "  4  inteiro, mas algo pede atenção: um certificado vence dentro de /dias dias, a "
+                                      "última\n"
+                                      "     partida do túnel falhou, ou algo não pôde ser lido\n"
+                                      "  5  nenhum papel do Prumo nesta máquina\n"
                                       "\n" +
                                       VersionLine(kProgramVersion, kProgramCommit) + "\n"))
         << UsageText();
