@@ -243,28 +243,23 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
         if (!info->store(options, value))
             return UsageError(info->badValue, value);
     }
-    if (seen[kCheckSwitch]) {
+    // A mode of its own, and the switches it takes besides itself.
+    const auto only = [&](CommandLine::Mode mode, bool (*takes)(std::string_view), const char* notTaken) {
         for (std::size_t i = 0; i < kSwitches.size(); ++i) {
-            if (seen[i] && !TakenByCheck(kSwitches[i].name))
-                return UsageError(texts::kUsageNotWithCheck, typed[i]);
+            if (seen[i] && !takes(kSwitches[i].name))
+                return UsageError(notTaken, typed[i]);
         }
         CommandLine result;
-        result.mode = CommandLine::Mode::Check;
+        result.mode = mode;
         result.options = std::move(options);
         return result;
-    }
+    };
+    if (seen[kCheckSwitch])
+        return only(CommandLine::Mode::Check, TakenByCheck, texts::kUsageNotWithCheck);
     if (seen[kDaysSwitch])
         return UsageError(texts::kUsageDaysWithoutCheck, typed[kDaysSwitch]);
-    if (seen[kRemoveSwitch]) {
-        for (std::size_t i = 0; i < kSwitches.size(); ++i) {
-            if (seen[i] && !TakenByRemove(kSwitches[i].name))
-                return UsageError(texts::kUsageNotWithRemove, typed[i]);
-        }
-        CommandLine result;
-        result.mode = CommandLine::Mode::Remove;
-        result.options = std::move(options);
-        return result;
-    }
+    if (seen[kRemoveSwitch])
+        return only(CommandLine::Mode::Remove, TakenByRemove, texts::kUsageNotWithRemove);
     if (!seen[kRoleSwitch])
         return UsageError(texts::kUsageNoRole);
     if (options.todos && options.servico)

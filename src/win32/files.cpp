@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "account.h"
@@ -227,6 +228,27 @@ SystemError Win32FileSystem::Remove(const std::string& path)
     return {};
 }
 
+namespace {
+
+// The rest of an open file, at most `limit` bytes: more is ERROR_FILE_TOO_LARGE.
+SystemError ReadToEnd(HANDLE file, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof(buffer), &got, nullptr))
+            return LastError();
+        if (got == 0)
+            return {};
+        bytes.append(buffer, got);
+        if (bytes.size() > limit)
+            return Error(ERROR_FILE_TOO_LARGE);
+    }
+}
+
+}  // namespace
+
 SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
 {
     const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_READ,
@@ -234,16 +256,7 @@ SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return LastError();
-    bytes.clear();
-    char buffer[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
-            return LastError();
-        if (got == 0)
-            return {};
-        bytes.append(buffer, got);
-    }
+    return ReadToEnd(file.get(), std::numeric_limits<std::size_t>::max(), bytes);
 }
 
 SystemError Win32FileSystem::List(const std::string& folder, std::vector<FolderEntry>& entries)
@@ -321,18 +334,7 @@ SystemError Win32FileSystem::ReadOwn(const std::string& path, std::size_t limit,
         return Error(ERROR_CANT_ACCESS_FILE);
     if ((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow) > limit)
         return Error(ERROR_FILE_TOO_LARGE);
-    bytes.clear();
-    char buffer[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr))
-            return LastError();
-        if (got == 0)
-            return {};
-        bytes.append(buffer, got);
-        if (bytes.size() > limit)
-            return Error(ERROR_FILE_TOO_LARGE);
-    }
+    return ReadToEnd(file.get(), limit, bytes);
 }
 
 std::string Win32FileSystem::Identity(const std::string& path) { return Narrow(FileIdentity(Widen(path))); }

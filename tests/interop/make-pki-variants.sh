@@ -35,6 +35,8 @@
 
 set -eu
 
+extensions=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)/extensions.cnf
+
 die() {
     printf 'make-pki-variants: %s\n' "$1" >&2
     exit 1
@@ -63,39 +65,6 @@ ossl() {
     fi
 }
 
-cat >"$work/ext.cnf" <<'EOF'
-[req]
-distinguished_name = dn
-[dn]
-
-[ca]
-basicConstraints = critical, CA:TRUE
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-
-[client]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature
-extendedKeyUsage = clientAuth
-
-[server]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyEncipherment
-extendedKeyUsage = serverAuth
-
-[server_no_eku]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyEncipherment
-
-[server_client_eku]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyEncipherment
-extendedKeyUsage = clientAuth
-
-[server_no_ku]
-basicConstraints = CA:FALSE
-extendedKeyUsage = serverAuth
-EOF
 
 # `openssl ca` is the one way openssl 3.0 sets a certificate's start and end dates; it keeps a
 # database, made afresh for each signing authority.
@@ -122,7 +91,7 @@ commonName = supplied
 EOF
     printf '%x\n' "$serial" >"$db/serial"
     serial=$((serial + 1))
-    ossl ca -batch -config "$db/ca.cnf" -cert "$1" -keyfile "$2" -in "$3" -extfile "$work/ext.cnf" \
+    ossl ca -batch -config "$db/ca.cnf" -cert "$1" -keyfile "$2" -in "$3" -extfile "$extensions" \
         -extensions "$4" -startdate "$5" -enddate "$6" -notext -out "$7"
 }
 
@@ -151,13 +120,13 @@ sign "$ca_cert" "$ca_key" "$work/cliente1.csr" client "$(when -1)" "$(when 10)" 
 
 # Other authorities: one of another name, one of the good one's very name, one expired.
 newkey "$work/other.key"
-ossl req -new -x509 -sha256 -days 3650 -key "$work/other.key" -subj "/CN=Outra CA" -config "$work/ext.cnf" \
+ossl req -new -x509 -sha256 -days 3650 -key "$work/other.key" -subj "/CN=Outra CA" -config "$extensions" \
     -extensions ca -out "$work/other.crt"
 sign "$work/other.crt" "$work/other.key" "$work/cliente1.csr" client "$(when -1)" "$(when 400)" \
     "$out/cliente1-other-ca.crt"
 newkey "$work/same.key"
 same_name=$(openssl x509 -in "$ca_cert" -noout -subject -nameopt compat | sed 's/^subject=//')
-ossl req -new -x509 -sha256 -days 3650 -key "$work/same.key" -subj "$same_name" -config "$work/ext.cnf" \
+ossl req -new -x509 -sha256 -days 3650 -key "$work/same.key" -subj "$same_name" -config "$extensions" \
     -extensions ca -out "$work/same.crt"
 sign "$work/same.crt" "$work/same.key" "$work/cliente1.csr" client "$(when -1)" "$(when 400)" \
     "$out/cliente1-same-name-ca.crt"
@@ -188,7 +157,7 @@ sign "$ca_cert" "$ca_key" "$work/cliente1-ec.csr" client "$(when -1)" "$(when 40
 
 # An EC authority, signing with ECDSA.
 ossl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out "$work/ec-ca.key"
-ossl req -new -x509 -sha384 -days 3650 -key "$work/ec-ca.key" -subj "/CN=Prumo EC CA" -config "$work/ext.cnf" \
+ossl req -new -x509 -sha384 -days 3650 -key "$work/ec-ca.key" -subj "/CN=Prumo EC CA" -config "$extensions" \
     -extensions ca -out "$out/ec-ca.crt"
 sign "$out/ec-ca.crt" "$work/ec-ca.key" "$work/cliente1.csr" client "$(when -1)" "$(when 400)" \
     "$out/cliente1-under-ec-ca.crt"

@@ -16,6 +16,8 @@
 
 set -eu
 
+extensions=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)/extensions.cnf
+
 die() {
     printf 'make-pki: %s\n' "$1" >&2
     exit 1
@@ -50,30 +52,6 @@ ossl() {
     fi
 }
 
-cat >"$work/ext.cnf" <<'EOF'
-[req]
-distinguished_name = dn
-[dn]
-
-[ca]
-basicConstraints = critical, CA:TRUE
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-
-[server]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyEncipherment
-extendedKeyUsage = serverAuth
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid, issuer
-
-[client]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature
-extendedKeyUsage = clientAuth
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid, issuer
-EOF
 
 newkey() {
     ossl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:"${PKI_RSA_BITS:-2048}" -out "$1"
@@ -88,12 +66,12 @@ issue() {
     serial=$((serial + 1))
     ossl x509 -req -sha256 -days 3650 -in "$work/$1.csr" \
         -CA "$out/ca.crt" -CAkey "$out/private/ca.key" -set_serial "$serial" \
-        -extfile "$work/ext.cnf" -extensions "$2" -out "$out/issued/$1.crt"
+        -extfile "$extensions" -extensions "$2" -out "$out/issued/$1.crt"
 }
 
 newkey "$out/private/ca.key"
 ossl req -new -x509 -sha256 -days 3650 -key "$out/private/ca.key" \
-    -subj "/CN=Prumo interop CA" -config "$work/ext.cnf" -extensions ca \
+    -subj "/CN=Prumo interop CA" -config "$extensions" -extensions ca \
     -set_serial 1 -out "$out/ca.crt"
 
 issue server server

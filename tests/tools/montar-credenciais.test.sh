@@ -70,46 +70,6 @@ ssl() {
         exit 1
     }
 }
-cat >"$mk/ext.cnf" <<'EOF'
-[req]
-distinguished_name = dn
-[dn]
-
-[ca]
-basicConstraints = critical, CA:TRUE
-keyUsage = critical, keyCertSign, cRLSign
-subjectKeyIdentifier = hash
-
-[server]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyEncipherment
-extendedKeyUsage = serverAuth
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid, issuer
-
-[server_ec]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature, keyAgreement
-extendedKeyUsage = serverAuth
-
-[server_no_ku]
-basicConstraints = CA:FALSE
-extendedKeyUsage = serverAuth
-
-[server_wrong_ku]
-basicConstraints = CA:FALSE
-keyUsage = critical, nonRepudiation
-extendedKeyUsage = serverAuth
-
-[client]
-basicConstraints = CA:FALSE
-keyUsage = critical, digitalSignature
-extendedKeyUsage = clientAuth
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid, issuer
-
-[v1_client]
-EOF
 cat >"$mk/ca.cnf" <<EOF
 [ca]
 default_ca = test_ca
@@ -133,7 +93,7 @@ ec_key() { ssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1";
 # make_ca STEM CN SECTION: STEM.key (already made) -> STEM.crt, ten years.
 make_ca() {
     ssl req -new -x509 -sha256 -days 3650 -key "$1.key" -subj "/CN=$2" \
-        -config "$mk/ext.cnf" -extensions "$3" -out "$1.crt"
+        -config "$repo/tests/interop/extensions.cnf" -extensions "$3" -out "$1.crt"
 }
 
 # issue CA-STEM KEY CN SECTION OUT [openssl ca date options]; ten years by default.
@@ -141,9 +101,9 @@ issue() {
     local ca=$1 key=$2 cn=$3 section=$4 out=$5
     shift 5
     [ $# -gt 0 ] || set -- -days 3650
-    ssl req -new -key "$key" -subj "/CN=$cn" -config "$mk/ext.cnf" -out "$mk/req.csr"
+    ssl req -new -key "$key" -subj "/CN=$cn" -config "$repo/tests/interop/extensions.cnf" -out "$mk/req.csr"
     ssl ca -batch -config "$mk/ca.cnf" -cert "$ca.crt" -keyfile "$ca.key" \
-        -in "$mk/req.csr" -out "$out" -notext -extfile "$mk/ext.cnf" -extensions "$section" "$@"
+        -in "$mk/req.csr" -out "$out" -notext -extfile "$repo/tests/interop/extensions.cnf" -extensions "$section" "$@"
 }
 
 rsa_key "$mk/ca.key"
@@ -189,7 +149,7 @@ done
 v1=$work/v1
 mkdir -p "$v1/issued" "$v1/private"
 ec_key "$mk/v1ca.key"
-ssl req -new -key "$mk/v1ca.key" -subj "/CN=Prumo teste CA v1" -config "$mk/ext.cnf" -out "$mk/v1ca.csr"
+ssl req -new -key "$mk/v1ca.key" -subj "/CN=Prumo teste CA v1" -config "$repo/tests/interop/extensions.cnf" -out "$mk/v1ca.csr"
 ssl x509 -req -in "$mk/v1ca.csr" -signkey "$mk/v1ca.key" -days 3650 -out "$mk/v1ca.crt"
 openssl x509 -in "$mk/v1ca.crt" -noout -text | grep -q 'Version: 1 ' ||
     { echo "setup: the v1 CA is not v1"; exit 1; }
