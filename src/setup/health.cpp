@@ -20,6 +20,9 @@
 namespace prumo {
 namespace {
 
+// Far more than OpenVPN writes from one start to the next: it begins its log anew at each.
+constexpr std::size_t kMaxOpenVpnLogBytes = 16 * 1024 * 1024;
+
 std::string Reason(const SystemError& error) { return WithoutTrailingStops(error.text); }
 
 std::string WithoutExtension(std::string_view profile) { return std::string(profile.substr(0, profile.rfind('.'))); }
@@ -304,8 +307,10 @@ private:
             Add(Verdict::Ok, what, FillIn(texts::kCheckNoLog, {path}));
             return;
         }
+        // The folder is the person's to name: only the profile's own log is read, as a file of
+        // its own (not through a link, one name, not past the bound).
         std::string log;
-        if (const SystemError error = platform_.files.Read(path, log)) {
+        if (const SystemError error = platform_.files.ReadOwn(path, kMaxOpenVpnLogBytes, log)) {
             Add(Verdict::Attention, what, FillIn(texts::kCheckUnreadable, {path, Reason(error)}));
             return;
         }
@@ -322,7 +327,9 @@ private:
             Add(Verdict::Attention, what, FillIn(texts::kCheckStartFailed, {last.at, last.line, path}));
             break;
         case LastStart::Outcome::NotConnected:
-            Add(Verdict::Attention, what, FillIn(texts::kCheckNotConnected, {last.at, last.line, path}));
+            Add(Verdict::Attention, what,
+                last.line.empty() ? FillIn(texts::kCheckNotConnectedNoLine, {path})
+                                  : FillIn(texts::kCheckNotConnected, {last.at, last.line, path}));
             break;
         }
     }

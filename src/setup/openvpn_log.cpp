@@ -120,9 +120,11 @@ LastStart ReadLastStart(std::string_view log)
             last.line = std::string(lines[failure - 1].text) + " (" + std::string(said.text) + ")";
         return last;
     }
+    // Only a line OpenVPN wrote (it starts with its time) is told as the last one.
     const LogLine& end = lines.back();
     last.at = end.at;
-    last.line = end.text;
+    if (!end.at.empty())
+        last.line = end.text;
     if (last.connectedAt.empty())
         last.outcome = LastStart::Outcome::NotConnected;
     else if (Contains(end.text, "process exiting"))

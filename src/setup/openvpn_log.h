@@ -18,7 +18,8 @@ struct LastStart {
     Outcome outcome = Outcome::None;
     std::string connectedAt;  // the time of the line that says it connected, as logged
     std::string at;           // the time of `line`, as logged
-    std::string line;         // Failed: what ended it; Ended, NotConnected: the last line
+    std::string line;         // Failed: what ended it; Ended, NotConnected: the last line, when
+                              // it starts with OpenVPN's time
 };
 
 // Reads the log (as OpenVPN writes it, each line after its time, "2026-12-14 20:49:17 "),

@@ -444,6 +444,7 @@ inline constexpr char kCheckConnectedThenEnded[] =
 // The time, the line, the log.
 inline constexpr char kCheckStartFailed[] = "a última partida falhou em {}: {} ({})";
 inline constexpr char kCheckNotConnected[] = "a última partida ainda não conectou; a última linha, de {}: {} ({})";
+inline constexpr char kCheckNotConnectedNoLine[] = "a última partida ainda não conectou ({})";
 inline constexpr char kCheckNoLog[] = "nenhum registro do OpenVPN ainda ({})";
 inline constexpr char kCheckNoLogFolder[] = "não se sabe onde fica o registro do OpenVPN GUI: {}";
 

@@ -207,6 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "atenção túnel cliente3.ovpn: a última partida falhou em 2026-12-14 20:50:16: TLS Error: TLS "
                    "handshake failed (" +
                        kLog + ")"},
+        // The log's folder is the person's to name: a link is not followed.
+        HealthCase{"TunnelLogThroughALink", nullptr,
+                   [](M& m) {
+                       m.files[kLog] = kConnectedLog;
+                       m.links.insert(kLog);
+                   },
+                   kCheckExitAttention,
+                   "atenção túnel cliente3.ovpn: não foi possível ler " + kLog +
+                       " (The file cannot be accessed by the system)"},
+        HealthCase{"SomethingElseUnderTheLogsName", nullptr, [](M& m) { m.files[kLog] = "password=hunter2\n"; },
+                   kCheckExitAttention, "atenção túnel cliente3.ovpn: a última partida ainda não conectou (" + kLog + ")"},
         HealthCase{"AnInterruptedSave", nullptr,
                    [](M& m) { m.files[kConfig + "\\Prumo.journal"] = "replace\tC:\\x\n"; }, kCheckExitBroken,
                    "falha gravação: uma gravação foi interrompida e deixou " + kConfig +

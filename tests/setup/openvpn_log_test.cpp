@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"StillTrying",
                 std::string(kStart) + "2026-12-14 20:49:17 TCP/UDP: Preserving recently used remote address\n",
                 Outcome::NotConnected, "2026-12-14 20:49:17", "TCP/UDP: Preserving recently used remote address"},
+        // Any other file under the log's name: nothing of it is repeated.
+        LogCase{"NotOpenVpnsLog", "password=hunter2\n", Outcome::NotConnected, "", ""},
         LogCase{"OlderTimeFormat",
                 "Mon Dec 14 20:49:16 2026 OpenVPN 2.4.12 x86_64-w64-mingw32 [SSL (OpenSSL)]\n"
                 "Mon Dec 14 20:49:20 2026 AUTH: Received control message: AUTH_FAILED\n",
