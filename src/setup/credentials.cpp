@@ -141,17 +141,19 @@ private:
 
     // The certificate's issuer among the authority's item and the role item's own further
     // certificates: by name, then by signature. Nothing, with the refusal, when there is none.
-    std::optional<Placed> IssuerOf(const Placed& subject, const std::vector<Certificate>& extra,
-                                   const CredentialFile& roleFile, std::optional<CredentialProblem>& refusal)
+    std::optional<Placed> IssuerOf(const Placed& subject, const CredentialFile& roleFile,
+                                   std::optional<CredentialProblem>& refusal)
     {
         std::vector<Placed> named;
         for (const Certificate& candidate : authorities_) {
             if (candidate.subject == subject.certificate->issuer)
                 named.push_back({&candidate, authorityFile_});
         }
-        for (const Certificate& candidate : extra) {
-            if (candidate.subject == subject.certificate->issuer)
-                named.push_back({&candidate, &roleFile});
+        // The role item's further certificates, beyond its first. They stay in own_, which
+        // outlives the chain that points into it.
+        for (auto candidate = own_.begin() + 1; candidate < own_.end(); ++candidate) {
+            if (candidate->subject == subject.certificate->issuer)
+                named.push_back({&*candidate, &roleFile});
         }
         for (const Placed& candidate : named) {
             if (reader_.Verify(*subject.certificate, *candidate.certificate) != Signature::Bad)
@@ -211,14 +213,13 @@ private:
         // The chain, from the role's certificate up to a self-signed authority of item 1: each
         // link found, then what an issuer must be, then every link's dates, the authority's
         // first.
-        const std::vector<Certificate> extra(own_.begin() + 1, own_.end());
         std::vector<Placed> chain{{&own_.front(), &item.file}};
         for (;;) {
             const Placed& last = chain.back();
             if (last.file == authorityFile_ && SelfSigned(*last.certificate))
                 break;
             std::optional<CredentialProblem> refusal;
-            const std::optional<Placed> issuer = IssuerOf(last, extra, item.file, refusal);
+            const std::optional<Placed> issuer = IssuerOf(last, item.file, refusal);
             if (!issuer)
                 return refusal;
             const bool looped = std::any_of(chain.begin(), chain.end(), [&](const Placed& placed) {
