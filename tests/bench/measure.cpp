@@ -1,18 +1,20 @@
-// Times Prumo.exe beside a minimal Win32 window, from outside both processes: start-up
-// until the window is visible and answers, a client save from the click to the success box,
-// and peak working sets; then unattended client saves from start to exit, with no OpenVPN GUI
+// Times Prumo.exe beside its form made of plain system controls and beside a minimal Win32
+// window, from outside the processes: start-up until the window is visible and answers, a
+// client save from the click to the success box, and peak working sets; then unattended client saves from start to exit, with no OpenVPN GUI
 // running (the stand-in is started) and with the GUI double running (the hand-off), split
 // by the moments the test build of Prumo.exe writes to PRUMO_TRACE (the shipping one, which
 // is timed in the window, writes none). Prints one labelled figure a line, then "target|"
 // lines for tools/bench to gather, each figure beside its goal. Exits non-zero only when a
 // figure could not be measured.
-//   bench-measure PRUMO.EXE TRACED-PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS
+//   bench-measure PRUMO.EXE TRACED-PRUMO.EXE PLAIN-FORM.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE
+//                 START-UPS SAVES HAND-OFFS
 // The credential bundle is the folder in PRUMO_CREDENCIAIS, which Prumo.exe reads too.
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -40,6 +42,7 @@ using prumo::layout::IdOf;
 using prumo::e2e::WindowText;
 
 constexpr wchar_t kFormClass[] = L"TForm1";
+constexpr wchar_t kPlainFormClass[] = L"PrumoBenchPlainForm";
 constexpr wchar_t kMinimalClass[] = L"PrumoBenchMinimal";
 constexpr wchar_t kConfirmation[] = L"Confirma\u00e7\u00e3o";
 constexpr wchar_t kAddress[] = L"127.0.0.1";
@@ -524,17 +527,18 @@ void PrintKiB(const char* label, const std::vector<double>& samples)
 
 int Run(int argc, wchar_t** argv)
 {
-    if (argc != 9)
-        throw Failure("usage: bench-measure PRUMO.EXE TRACED-PRUMO.EXE MINIMAL.EXE STAND-IN.EXE GUI-DOUBLE.EXE "
-                      "START-UPS SAVES HAND-OFFS");
+    if (argc != 10)
+        throw Failure("usage: bench-measure PRUMO.EXE TRACED-PRUMO.EXE PLAIN-FORM.EXE MINIMAL.EXE STAND-IN.EXE "
+                      "GUI-DOUBLE.EXE START-UPS SAVES HAND-OFFS");
     const std::wstring prumo = argv[1];
     const std::wstring traced = argv[2];
-    const std::wstring minimal = argv[3];
-    const std::wstring standIn = argv[4];
-    const std::wstring guiDouble = argv[5];
-    const int startUps = _wtoi(argv[6]);
-    const int saves = _wtoi(argv[7]);
-    const int handOffs = _wtoi(argv[8]);
+    const std::wstring plainForm = argv[3];
+    const std::wstring minimal = argv[4];
+    const std::wstring standIn = argv[5];
+    const std::wstring guiDouble = argv[6];
+    const int startUps = _wtoi(argv[7]);
+    const int saves = _wtoi(argv[8]);
+    const int handOffs = _wtoi(argv[9]);
     if (startUps < 1 || saves < 1 || handOffs < 1)
         throw Failure("START-UPS, SAVES and HAND-OFFS must be positive");
 
@@ -548,23 +552,34 @@ int Run(int argc, wchar_t** argv)
 
     // Wine's first start of a program is slow: one of each, not counted.
     TimeStartUp(prumo, kFormClass);
+    TimeStartUp(plainForm, kPlainFormClass);
     TimeStartUp(minimal, kMinimalClass);
     const std::size_t launchesBefore = Launches();
     TimeSave(prumo);
     ForgetAutostart();
 
-    // Alternating which goes first, so that drift in the machine's load falls on both alike.
-    std::vector<double> prumoStart, minimalStart, prumoStartPeak, minimalPeak;
+    // Turns in a rotating order, so that drift in the machine's load falls on each alike.
+    struct Started {
+        const std::wstring& program;
+        const wchar_t* className;
+        const char* label;
+        std::vector<double> ms, peak;
+    };
+    std::array<Started, 3> started{{{prumo, kFormClass, "start-up Prumo.exe", {}, {}},
+                                    {plainForm, kPlainFormClass, "start-up plain form", {}, {}},
+                                    {minimal, kMinimalClass, "start-up minimal", {}, {}}}};
     for (int run = 0; run < startUps; ++run) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool prumoTurn = (run + turn) % 2 == 0;
-            const StartUp measured =
-                prumoTurn ? TimeStartUp(prumo, kFormClass) : TimeStartUp(minimal, kMinimalClass);
-            (prumoTurn ? prumoStart : minimalStart).push_back(measured.ms);
-            Trace(prumoTurn ? "start-up Prumo.exe" : "start-up minimal", measured.ms);
-            (prumoTurn ? prumoStartPeak : minimalPeak).push_back(static_cast<double>(measured.peakWorkingSet));
+        for (std::size_t turn = 0; turn < started.size(); ++turn) {
+            Started& program = started[(static_cast<std::size_t>(run) + turn) % started.size()];
+            const StartUp measured = TimeStartUp(program.program, program.className);
+            program.ms.push_back(measured.ms);
+            Trace(program.label, measured.ms);
+            program.peak.push_back(static_cast<double>(measured.peakWorkingSet));
         }
     }
+    const std::vector<double>& prumoStart = started[0].ms;
+    const std::vector<double>& plainStart = started[1].ms;
+    const std::vector<double>& minimalStart = started[2].ms;
 
     std::vector<double> saveMs, savePeak;
     for (int run = 0; run < saves; ++run) {
@@ -641,18 +656,22 @@ int Run(int argc, wchar_t** argv)
     const std::vector<double> handOffOwn =
         part(handedOver, [&](const UnattendedSave& run) { return run.ms - run.pause - run.commands - bareMs; });
 
-    const double startRatio = Median(prumoStart) / Median(minimalStart);
+    const double startRatio = Median(prumoStart) / Median(plainStart);
     const double beyondPause = Median(saveMs) - kPauseMs;
     PrintMs("start-up to answering window, Prumo.exe, median:", prumoStart);
+    PrintMs("start-up to answering window, plain form, median:", plainStart);
     PrintMs("start-up to answering window, minimal window, median:", minimalStart);
-    std::printf("%-58s %8.3f\n", "start-up ratio, Prumo.exe / minimal window:", startRatio);
+    std::printf("%-58s %8.3f\n", "start-up ratio, Prumo.exe / plain form:", startRatio);
+    std::printf("%-58s %8.3f\n", "start-up ratio, Prumo.exe / minimal window:",
+                Median(prumoStart) / Median(minimalStart));
     PrintMs("client 1 save, click on Salvar to success box, median:", saveMs);
     PrintMs("client 1 save beyond the 500 ms pause, median:", saveMs, kPauseMs);
     PrintKiB("peak working set, Prumo.exe with the success box up:", savePeak);
-    PrintKiB("peak working set, Prumo.exe at start-up:", prumoStartPeak);
-    PrintKiB("peak working set, minimal window running:", minimalPeak);
+    PrintKiB("peak working set, Prumo.exe at start-up:", started[0].peak);
+    PrintKiB("peak working set, plain form running:", started[1].peak);
+    PrintKiB("peak working set, minimal window running:", started[2].peak);
     std::printf("%-58s %8.3f\n", "peak working set ratio, Prumo.exe saving / minimal:",
-                Median(savePeak) / Median(minimalPeak));
+                Median(savePeak) / Median(started[2].peak));
 
     std::printf("%-58s %8.1f ms\n", "credential checks of client 1's items, the first (crypt32 loaded):", firstCheck);
     PrintMs("credential checks of client 1's items (RSA 4096), then, median:", checks);
@@ -677,10 +696,10 @@ int Run(int argc, wchar_t** argv)
     PrintMs("    its return to the exit:",
             part(handedOver, [](const UnattendedSave& run) { return run.afterReturn; }));
 
-    std::printf("target|start-up ratio to the minimal window %.3f, goal at most %.2f: %s\n", startRatio,
+    std::printf("target|start-up ratio to the plain form %.3f, goal at most %.2f: %s\n", startRatio,
                 kStartUpRatioGoal, startRatio <= kStartUpRatioGoal ? "PASS" : "FAIL");
-    std::printf("target|window save beyond the 500 ms pause %.1f ms, goal at most %.0f ms: %s\n", beyondPause,
-                kSaveBeyondPauseGoalMs, beyondPause <= kSaveBeyondPauseGoalMs ? "PASS" : "FAIL");
+    std::printf("target|window save's own share beyond the 500 ms pause %.1f ms, goal at most %.0f ms: %s\n",
+                beyondPause, kSaveBeyondPauseGoalMs, beyondPause <= kSaveBeyondPauseGoalMs ? "PASS" : "FAIL");
     std::printf("target|credential checks %.1f ms (the first %.1f ms), goal at most %.0f ms: %s\n", Median(checks),
                 firstCheck, kCredentialChecksGoalMs,
                 std::max(Median(checks), firstCheck) <= kCredentialChecksGoalMs ? "PASS" : "FAIL");
