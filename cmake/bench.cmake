@@ -17,6 +17,12 @@ set_target_properties(bench_minimal_window PROPERTIES OUTPUT_NAME bench-minimal-
 prumo_target(bench_minimal_window)
 target_link_options(bench_minimal_window PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
 
+# A program that only starts and ends: what any process costs.
+add_executable(bench_bare_program WIN32 tests/bench/bare_program.cpp)
+set_target_properties(bench_bare_program PROPERTIES OUTPUT_NAME bench-bare-program)
+prumo_target(bench_bare_program)
+target_link_options(bench_bare_program PRIVATE ${PRUMO_WIN32_LINK} -municode -s)
+
 # The timer, a console program that starts the others and prints the figures.
 add_executable(bench_measure tests/bench/measure.cpp)
 set_target_properties(bench_measure PROPERTIES OUTPUT_NAME bench-measure)
@@ -24,4 +30,4 @@ prumo_target(bench_measure)
 target_link_libraries(bench_measure PRIVATE prumo_test_driver prumo_test_hooks_on psapi advapi32)
 target_include_directories(bench_measure PRIVATE tests/gui_double)
 target_link_options(bench_measure PRIVATE ${PRUMO_WIN32_LINK} -municode)
-add_dependencies(bench_measure Prumo prumo_testable bench_plain_form bench_minimal_window openvpn_gui_standin openvpn_gui_double)
+add_dependencies(bench_measure Prumo prumo_testable bench_plain_form bench_minimal_window bench_bare_program openvpn_gui_standin openvpn_gui_double)
