@@ -234,7 +234,7 @@ void TForm1::CreateControls()
                                        instance_, nullptr);
         controls_[static_cast<std::size_t>(index)] = control;
     }
-    LayOutControls();
+    StyleControls();
 }
 
 void TForm1::MakeFonts()
@@ -268,12 +268,20 @@ void TForm1::LoadIcons()
 
 void TForm1::LayOutControls()
 {
+    for (int index = 0; index < kControlCount; ++index) {
+        const layout::Rect rect = layout::ScaledRect(ControlAt(index), dpi_);
+        SetWindowPos(controls_[static_cast<std::size_t>(index)], nullptr, rect.left, rect.top, rect.width, rect.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    StyleControls();
+}
+
+void TForm1::StyleControls()
+{
     const std::size_t art = layout::ArtFor(dpi_);
     for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         HWND control = controls_[static_cast<std::size_t>(index)];
-        const layout::Rect rect = layout::ScaledRect(c, dpi_);
-        SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         const auto font = std::find(layout::kFontHeights.begin(), layout::kFontHeights.end(), c.font) - layout::kFontHeights.begin();
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(font)]), FALSE);
         if (c.kind == Kind::Edit)
