@@ -347,6 +347,48 @@ Traced ReadTrace(const std::wstring& trace, double from, double to)
     return traced;
 }
 
+// Clicks Salvar and waits for the box that follows, which must be the confirmation.
+HWND ClickForConfirmation(const Child& child, HWND saveButton)
+{
+    if (!PostMessageW(saveButton, BM_CLICK, 0, 0))
+        throw Failure("cannot post the click on Salvar");
+    // Here the poll sleeps 1 ms between looks: spinning would take one of this machine's two
+    // CPUs from Prumo and from the OpenVPN GUI it has just started, and measured saves
+    // came out slower and twice as scattered. 1 ms is small beside the 20 ms at stake.
+    const double deadline = NowMs() + kTimeoutMs;
+    HWND box = nullptr;
+    for (;;) {
+        box = TopLevelWindow(child.id(), L"#32770");
+        if (box && IsWindowVisible(box))
+            break;
+        if (NowMs() > deadline || child.Exited())
+            throw Failure("no box after the click on Salvar");
+        Sleep(1);
+    }
+    const std::wstring caption = WindowText(box);
+    if (caption != kConfirmation)
+        throw Failure("the save ended with \"" + prumo::win32::Narrow(caption) + "\": " +
+                      prumo::win32::Narrow(WindowText(GetDlgItem(box, 0xFFFF))));
+    return box;
+}
+
+// The plain form's Salvar, which only shows the box Prumo's save ends with: the click to the
+// box, what any program's box costs here.
+double TimePlainBox(const std::wstring& plainForm)
+{
+    Child child(plainForm);
+    HWND form = WaitUntilAnswering(child, kPlainFormClass);
+    HWND saveButton = ControlById(form, IdOf("SpeedButton2"));
+    if (!saveButton)
+        throw Failure("SpeedButton2 not found in the plain form");
+    const double start = NowMs();
+    const HWND box = ClickForConfirmation(child, saveButton);
+    const double shown = NowMs();
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    CloseAndWait(child, form);
+    return shown - start;
+}
+
 // One save in the window, of Prumo.exe's test build, with its parts as it traced them.
 struct Save {
     double ms;  // click to success box, pause included
@@ -382,28 +424,9 @@ Save TimeSave(const std::wstring& prumo)
         throw Failure("edIP did not take the address");
 
     const double start = NowMs();
-    if (!PostMessageW(saveButton, BM_CLICK, 0, 0))
-        throw Failure("cannot post the click on Salvar");
-    // Here the poll sleeps 1 ms between looks: spinning would take one of this machine's two
-    // CPUs from Prumo and from the OpenVPN GUI it has just started, and measured saves
-    // came out slower and twice as scattered. 1 ms is small beside the 20 ms at stake.
-    const double deadline = start + kTimeoutMs;
-    HWND box = nullptr;
-    for (;;) {
-        box = TopLevelWindow(child.id(), L"#32770");
-        if (box && IsWindowVisible(box))
-            break;
-        if (NowMs() > deadline || child.Exited())
-            throw Failure("no box after the click on Salvar");
-        Sleep(1);
-    }
+    const HWND box = ClickForConfirmation(child, saveButton);
     const double shown = NowMs();
     const SIZE_T peak = child.PeakWorkingSet();
-
-    const std::wstring caption = WindowText(box);
-    if (caption != kConfirmation)
-        throw Failure("the save ended with \"" + prumo::win32::Narrow(caption) + "\": " +
-                      prumo::win32::Narrow(WindowText(GetDlgItem(box, 0xFFFF))));
     CheckSaved();
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -638,12 +661,17 @@ int Run(int argc, wchar_t** argv)
 
     // Saves in the window of the test build, whose trace splits them; it differs from Prumo.exe
     // only by its test hooks.
+    // Each beside the plain form's box.
     std::vector<Save> windowSaves;
+    std::vector<double> plainBoxes;
+    TimePlainBox(plainForm);
     for (int run = 0; run < saves; ++run) {
         windowSaves.push_back(TimeSave(traced));
         Trace("save", windowSaves.back().ms);
         if (windowSaves.back().parts.launches != 1)
             throw Failure("a save in the window did not start OpenVPN GUI once");
+        plainBoxes.push_back(TimePlainBox(plainForm));
+        Trace("plain form's box", plainBoxes.back());
     }
     ForgetAutostart();
 
@@ -709,9 +737,10 @@ int Run(int argc, wchar_t** argv)
     const std::vector<double> savePeak =
         part(windowSaves, [](const Save& run) { return static_cast<double>(run.peakWorkingSet); });
     // A save's own share: what is left of the click to the box once the pause, the desktop's
-    // shell starting OpenVPN GUI and the looks until it runs are taken off.
-    const std::vector<double> saveOwn = part(windowSaves, [](const Save& run) {
-        return run.ms - run.parts.pause - run.parts.launch - run.parts.guiWaits;
+    // shell starting OpenVPN GUI, the looks until it runs and the plain form's box are taken off.
+    const double plainBoxMs = Median(plainBoxes);
+    const std::vector<double> saveOwn = part(windowSaves, [&](const Save& run) {
+        return run.ms - run.parts.pause - run.parts.launch - run.parts.guiWaits - plainBoxMs;
     });
     const std::vector<double> aloneOwn =
         part(alone, [&](const UnattendedSave& run) { return run.ms - run.pause - run.guiWaits - bareMs; });
@@ -735,7 +764,8 @@ int Run(int argc, wchar_t** argv)
     PrintMs("  of which the looks until OpenVPN GUI runs:", part(windowSaves, [](const Save& run) {
                 return run.parts.guiWaits;
             }));
-    PrintMs("  the save's own share beyond the pause, median:", saveOwn);
+    PrintMs("plain form's Salvar, click to the same box, median:", plainBoxes);
+    PrintMs("  the save's own share beyond these and the pause, median:", saveOwn);
     PrintKiB("peak working set, Prumo.exe with the success box up:", savePeak);
     PrintKiB("peak working set, Prumo.exe at start-up:", started[0].peak);
     PrintKiB("peak working set, plain form running:", started[1].peak);

@@ -1,9 +1,10 @@
-// The yardstick for Prumo.exe's start-up: Prumo's form as a plain Win32 program would make it.
-// Every control of the layout table (window/form_layout.h), under the same parent, at the same
-// place and size, with the same text and font, but each one the system's own control in its
-// default look: buttons, edits, statics and a group box, with no owner-drawing, no palette,
-// no pictures and no icons. Prumo's manifest (common controls 6, per-monitor DPI) and build
-// flags; the common controls imported and set up as a plain program does.
+// The yardstick for Prumo.exe: Prumo's form as a plain Win32 program would make it. Every
+// control of the layout table (window/form_layout.h) at the same place and size, with the
+// same text and font, but each one the system's own control in its default look, all on the
+// form as a dialog lays them out: buttons, edits, statics, a group box, and etched frames for
+// the panels; no owner-drawing, no palette, no pictures and no icons. Salvar shows the box
+// Prumo's save ends with, and nothing else. Prumo's manifest (common controls 6, per-monitor
+// DPI) and build flags; the common controls imported and set up as a plain program does.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "setup/texts.h"
 #include "window/form_layout.h"
 #include "window/layout_scale.h"
 
@@ -21,6 +23,7 @@ using prumo::layout::Kind;
 
 constexpr wchar_t kClassName[] = L"PrumoBenchPlainForm";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr int kSaveId = prumo::layout::IdOf("SpeedButton2");
 
 std::wstring Widen(std::string_view text)
 {
@@ -38,7 +41,7 @@ struct SystemClass {
 SystemClass ClassOf(const prumo::layout::Control& c)
 {
     switch (c.kind) {
-    case Kind::Panel: return {WC_STATICW, WS_CLIPCHILDREN};
+    case Kind::Panel: return {WC_STATICW, SS_ETCHEDFRAME};
     case Kind::GroupBox: return {WC_BUTTONW, BS_GROUPBOX};
     case Kind::Label: return {WC_STATICW, SS_LEFTNOWORDWRAP};
     case Kind::Edit:
@@ -49,13 +52,34 @@ SystemClass ClassOf(const prumo::layout::Control& c)
     return {WC_STATICW, 0};
 }
 
+// A control's place on the form: the table's place in its parent, moved by every parent's.
+prumo::layout::Rect OnForm(const prumo::layout::Control& c, int dpi)
+{
+    prumo::layout::Rect rect = prumo::layout::ScaledRect(c, dpi);
+    for (int parent = prumo::layout::ParentIndexOf(c); parent >= 0;) {
+        const prumo::layout::Control& container = prumo::layout::kControls[static_cast<std::size_t>(parent)];
+        const prumo::layout::Rect outer = prumo::layout::ScaledRect(container, dpi);
+        rect.left += outer.left;
+        rect.top += outer.top;
+        parent = prumo::layout::ParentIndexOf(container);
+    }
+    return rect;
+}
+
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DESTROY) {
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kSaveId && HIWORD(wParam) == BN_CLICKED)
+            MessageBoxW(window, Widen(prumo::texts::kSaved).c_str(), Widen(prumo::texts::kConfirmation).c_str(),
+                        MB_OK | MB_ICONWARNING);
+        return 0;
+    case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -93,31 +117,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                                FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
 
-    // The table lists parents before their children. A system group box is no container: the
-    // options in it are its siblings, placed in its parent.
-    std::array<HWND, prumo::layout::kControls.size()> controls{};
-    for (std::size_t index = 0; index < controls.size(); ++index) {
+    for (std::size_t index = 0; index < prumo::layout::kControls.size(); ++index) {
         const prumo::layout::Control& c = prumo::layout::kControls[index];
         const SystemClass systemClass = ClassOf(c);
-        int parent = prumo::layout::ParentIndexOf(c);
-        prumo::layout::Rect rect = prumo::layout::ScaledRect(c, dpi);
-        if (parent >= 0 && prumo::layout::kControls[static_cast<std::size_t>(parent)].kind == Kind::GroupBox) {
-            const prumo::layout::Control& group = prumo::layout::kControls[static_cast<std::size_t>(parent)];
-            const prumo::layout::Rect groupRect = prumo::layout::ScaledRect(group, dpi);
-            rect.left += groupRect.left;
-            rect.top += groupRect.top;
-            parent = prumo::layout::ParentIndexOf(group);
-        }
-        controls[index] = CreateWindowExW(
+        const prumo::layout::Rect rect = OnForm(c, dpi);
+        HWND control = CreateWindowExW(
             0, systemClass.name, Widen(c.text).c_str(), WS_CHILD | (c.hidden ? 0 : WS_VISIBLE) | systemClass.style,
-            rect.left, rect.top, rect.width, rect.height,
-            parent < 0 ? window : controls[static_cast<std::size_t>(parent)],
+            rect.left, rect.top, rect.width, rect.height, window,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(prumo::layout::kFirstId + static_cast<int>(index))),
             instance, nullptr);
         std::size_t font = 0;
         while (prumo::layout::kFontHeights[font] != c.font)
             ++font;
-        SendMessageW(controls[index], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[font]), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[font]), FALSE);
     }
 
     ShowWindow(window, showCommand);
