@@ -347,6 +347,27 @@ Traced ReadTrace(const std::wstring& trace, double from, double to)
     return traced;
 }
 
+// An environment variable given to the programs started while this lives, then put back.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name)
+    {
+        std::wstring before(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+        if (!before.empty()) {
+            before.resize(GetEnvironmentVariableW(name, before.data(), static_cast<DWORD>(before.size())));
+            before_ = before;
+        }
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, before_ ? before_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> before_;
+};
+
 // Clicks Salvar and waits for the box that follows, which must be the confirmation.
 HWND ClickForConfirmation(const Child& child, HWND saveButton)
 {
@@ -403,9 +424,10 @@ Save TimeSave(const std::wstring& prumo)
     WaitUntilNoGuiRuns();
     const std::wstring trace = FreshTrace();
 
-    SetEnvironmentVariableW(prumo::win32::hooks::kTraceVariable, trace.c_str());
-    Child child(prumo);
-    SetEnvironmentVariableW(prumo::win32::hooks::kTraceVariable, nullptr);
+    Child child = [&] {
+        const ScopedVariable traced(prumo::win32::hooks::kTraceVariable, trace);
+        return Child(prumo);
+    }();
     HWND form = WaitUntilAnswering(child, kFormClass);
     HWND radio = ControlById(form, IdOf("rbC1"));
     HWND address = ControlById(form, IdOf("edIP"));
