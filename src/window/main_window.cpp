@@ -97,12 +97,11 @@ void FitLabel(HWND label)
 {
     wchar_t text[128];
     const int length = GetWindowTextW(label, text, 128);
-    HDC dc = GetDC(label);
+    HDC dc = controls::MeasuringDc();
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     RECT needed{};
     DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
-    ReleaseDC(label, dc);
     RECT rect;
     GetClientRect(label, &rect);
     if (needed.right > rect.right)
@@ -129,11 +128,12 @@ TForm1::~TForm1()
 bool TForm1::Show(int showCommand)
 {
     controls::RegisterClasses(instance_);
+    // No class icon: the window is given its own, drawn for its DPI, before it is shown
+    // (LoadIcons), so one loaded here would only cost the start.
     WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
+    windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_PRUMO));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
