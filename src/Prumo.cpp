@@ -23,9 +23,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         return *code;
     }
 
-    // The common controls are loaded here, for the window only. COM is not: the file dialog
-    // and a save set it up when they need it.
-    INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    // The common controls are loaded here, for the window only, and only the standard classes
+    // the form uses. COM is not: the file dialog and a save set it up when they need it.
+    INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
     if (const auto initialise = prumo::win32::loaded::InitCommonControlsEx())
         initialise(&common);
 

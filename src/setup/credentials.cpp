@@ -1,6 +1,7 @@
 #include "credentials.h"
 
 #include <algorithm>
+#include <map>
 
 #include "errors.h"
 #include "strings.h"
@@ -115,15 +116,26 @@ public:
     }
 
 private:
-    static bool LooksLikeAuthority(const Certificate& certificate, bool selfSigned)
+    // Marked as an authority, or an old (version 1) certificate that signs itself: its own
+    // signature is checked only when it is what decides.
+    bool LooksLikeAuthority(const Certificate& certificate)
     {
-        return certificate.ca.value_or(false) || (certificate.version == 1 && selfSigned);
+        return certificate.ca.value_or(false) || (certificate.version == 1 && SelfSigned(certificate));
     }
 
+    // Named as its own issuer, and its signature verifies with its own key. The authority is
+    // asked about more than once a save (an RSA 4096 check each time): its answer is kept, by
+    // the certificate's bytes, which are all the reader looks at.
     bool SelfSigned(const Certificate& certificate)
     {
-        return certificate.subject == certificate.issuer &&
-               reader_.Verify(certificate, certificate) != Signature::Bad;
+        if (certificate.subject != certificate.issuer)
+            return false;
+        const auto kept = selfSigned_.find(certificate.encoded);
+        if (kept != selfSigned_.end())
+            return kept->second;
+        const bool verified = reader_.Verify(certificate, certificate) != Signature::Bad;
+        selfSigned_.emplace(certificate.encoded, verified);
+        return verified;
     }
 
     std::optional<CredentialProblem> CheckAuthority(const PlacedItem& item)
@@ -133,7 +145,7 @@ private:
         if (authorities_.empty())
             return Refusal(item.file, texts::kCredentialNoCertificate);
         for (const Certificate& authority : authorities_) {
-            if (LooksLikeAuthority(authority, SelfSigned(authority)))
+            if (LooksLikeAuthority(authority))
                 return std::nullopt;
         }
         return Refusal(item.file, texts::kCredentialNotAuthority);
@@ -228,7 +240,7 @@ private:
             if (looped || chain.size() > kMaxChain)
                 return Refusal(*last.file, FillIn(texts::kCredentialNoRoot, {last.certificate->issuerText}));
             const Certificate& authority = *issuer->certificate;
-            if (!LooksLikeAuthority(authority, SelfSigned(authority)))
+            if (!LooksLikeAuthority(authority))
                 return Refusal(*issuer->file, texts::kCredentialNotAuthority);
             if (authority.keyUsage && (*authority.keyUsage & kKeyCertSign) == 0)
                 return Refusal(*issuer->file, FillIn(texts::kCredentialAuthorityCannotSign, {authority.subjectText}));
@@ -266,6 +278,7 @@ private:
     std::vector<Certificate> authorities_;
     std::vector<Certificate> own_;
     std::vector<Placed> chain_;  // from the root down to the role's certificate
+    std::map<std::string, bool> selfSigned_;
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ HandOffResult Launched(const SystemError& error, GuiSession& gui, Pause& pause)
         if (pause.NowMs() - start >= kStartedWaitMs)
             return {HandOffResult::Outcome::LaunchFailed,
                     FillIn(texts::kGuiNotSeenRunning, {std::to_string(kStartedWaitMs / 1000)})};
-        pause.Sleep(kPollMs);
+        pause.Sleep(kStartedPollMs);
     }
     return {};
 }

@@ -17,6 +17,9 @@ inline constexpr unsigned kStartedWaitMs = 10000;  // for a launched one to be s
 inline constexpr unsigned kCommandWaitMs = 35000;  // for one command (OpenVPN GUI gives up after 30 s)
 inline constexpr unsigned kNotReadyRetryMs = 5000;  // for a command answered "not ready"
 inline constexpr unsigned kPollMs = 100;
+// How often a launched instance is looked for: it shows within a fraction of a second, the
+// person waits for the save's box meanwhile, and a look costs next to nothing.
+inline constexpr unsigned kStartedPollMs = 10;
 
 // The oldest OpenVPN GUI that takes --command rescan; an older one answers an unknown
 // command with a modal box.

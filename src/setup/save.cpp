@@ -324,6 +324,11 @@ void WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
     const Plan plan = Prepare(state, server, platform);
     FileSet set(platform.files, platform.registry, state.installRoot + "\\config", platform.processTag);
     Stage(state, set, plan);
+    // With no OpenVPN GUI running it will be started at the end: reaching the desktop's shell
+    // for that (slow, and under Wine it holds up whatever else loads) begins with the pause,
+    // rather than slowing the reading, checking and writing before it.
+    if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
+        platform.launcher.Prepare();
     platform.pause.Sleep(kPauseBeforeAutostart);
     ReplaceAll(set, plan);
     NoteChanges(set, platform.log);
@@ -417,10 +422,6 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         return SaveOutcome::Stopped;
     }
     platform.log.Note(FillIn(texts::kNoteValidated, {state.executablePath, state.installRoot}));
-    // With no OpenVPN GUI running it will be started at the end: reaching the desktop's shell
-    // for that begins now, while the files are written and the save pauses.
-    if (state.startGui && !state.runByService && !platform.gui.InstanceRunning())
-        platform.launcher.Prepare();
     // One save or removal at a time, from the repair of a killed one to the hand-off: the
     // lock, a file in the config folder, is held until the boxes are shown. A missing folder
     // is told as its first file's creation would tell it.

@@ -127,28 +127,75 @@ void ReadItemFile(ItemRead& read)
     }
 }
 
-DWORD WINAPI ReadItemThread(void* data)
+}  // namespace
+
+// What a bundle and its reading thread share; each holds it, so either may go first.
+struct BundleReader {
+    UniqueHandle asked{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    UniqueHandle answered{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // Set before `asked`: the item to read, or nothing when the bundle goes.
+    std::shared_ptr<ItemRead> read;
+};
+
+namespace {
+
+DWORD WINAPI BundleReaderMain(void* data)
 {
-    const std::shared_ptr<ItemRead> read(*static_cast<std::shared_ptr<ItemRead>*>(data));
-    delete static_cast<std::shared_ptr<ItemRead>*>(data);
-    ReadItemFile(*read);
-    return 0;
+    const std::shared_ptr<BundleReader> reader(*static_cast<std::shared_ptr<BundleReader>*>(data));
+    delete static_cast<std::shared_ptr<BundleReader>*>(data);
+    for (;;) {
+        WaitForSingleObject(reader->asked.get(), INFINITE);
+        const std::shared_ptr<ItemRead> read = reader->read;
+        if (!read)
+            return 0;
+        ReadItemFile(*read);
+        SetEvent(reader->answered.get());
+    }
+}
+
+// A reading thread, waiting for its first item; nothing when none can be had.
+std::shared_ptr<BundleReader> StartReader()
+{
+    auto reader = std::make_shared<BundleReader>();
+    if (!reader->asked || !reader->answered)
+        return nullptr;
+    auto* handed = new std::shared_ptr<BundleReader>(reader);
+    const UniqueHandle thread(CreateThread(nullptr, 0, BundleReaderMain, handed, 0, nullptr));
+    if (!thread) {
+        delete handed;
+        return nullptr;
+    }
+    return reader;
 }
 
 }  // namespace
 
+FolderBundle::~FolderBundle()
+{
+    if (reader_)
+        SetEvent(reader_->asked.get());  // no item: the thread ends
+}
+
 BundleItem FolderBundle::Read(int item, std::size_t limit)
 {
     auto read = std::make_shared<ItemRead>(ItemRead{folder_ + L"\\" + std::to_wstring(item) + L".pem", limit, {}, {}});
-    // Read on a thread of its own, waited for a bounded time; one still stuck when the time
-    // is up keeps its own share of the work and ends with the process.
-    auto* shared = new std::shared_ptr<ItemRead>(read);
-    const UniqueHandle thread(CreateThread(nullptr, 0, ReadItemThread, shared, 0, nullptr));
-    if (!thread) {
-        delete shared;
+    // Read on the bundle's own thread, one item at a time, each waited for a bounded time; a
+    // thread still stuck when the time is up keeps its share of the work and ends with the
+    // process, and a later read gets a thread of its own. One thread serves every item of a
+    // save: under Wine each new thread costs milliseconds.
+    if (!reader_)
+        reader_ = StartReader();
+    if (!reader_) {
         ReadItemFile(*read);
-    } else if (WaitForSingleObject(thread.get(), kItemReadWaitMs) != WAIT_OBJECT_0) {
-        throw SetupError(FillIn(texts::kCannotReadFile, {Narrow(read->path), WithoutTrailingStops(ErrorText(WAIT_TIMEOUT))}));
+    } else {
+        reader_->read = read;
+        SetEvent(reader_->asked.get());
+        if (WaitForSingleObject(reader_->answered.get(), kItemReadWaitMs) != WAIT_OBJECT_0) {
+            reader_.reset();
+            throw SetupError(
+                FillIn(texts::kCannotReadFile, {Narrow(read->path), WithoutTrailingStops(ErrorText(WAIT_TIMEOUT))}));
+        }
+        reader_->read.reset();
     }
     if (!read->failure.empty())
         throw SetupError(read->failure);

@@ -355,12 +355,11 @@ LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARA
 // styled, and kept with its subclass.
 int MeasureEditPadding(HWND edit)
 {
-    HDC dc = GetDC(edit);
+    HDC dc = MeasuringDc();
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
-    ReleaseDC(edit, dc);
     RECT window;
     GetWindowRect(edit, &window);
     const int free = (window.bottom - window.top) - 2 - metrics.tmHeight;
@@ -418,6 +417,12 @@ HBRUSH Brush(palette::Rgb c)
     if (!brush)
         brush = CreateSolidBrush(color);
     return brush;
+}
+
+HDC MeasuringDc()
+{
+    static const HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
 }
 
 const palette::TextPair& TextOnParent(HWND control)

@@ -21,6 +21,10 @@ inline COLORREF Color(palette::Rgb c) { return RGB(c.r, c.g, c.b); }
 // One brush per colour for the life of the process.
 HBRUSH Brush(palette::Rgb c);
 
+// A device context for measuring text as the screen shows it, made once: it measures as a
+// control's own does, which the system is slower to hand out.
+HDC MeasuringDc();
+
 // The colours of text drawn straight on a control's parent: a panel's or the form's.
 const palette::TextPair& TextOnParent(HWND control);
 

@@ -97,12 +97,11 @@ void FitLabel(HWND label)
 {
     wchar_t text[128];
     const int length = GetWindowTextW(label, text, 128);
-    HDC dc = GetDC(label);
+    HDC dc = controls::MeasuringDc();
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     RECT needed{};
     DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
-    ReleaseDC(label, dc);
     RECT rect;
     GetClientRect(label, &rect);
     if (needed.right > rect.right)
@@ -129,11 +128,12 @@ TForm1::~TForm1()
 bool TForm1::Show(int showCommand)
 {
     controls::RegisterClasses(instance_);
+    // No class icon: the window is given its own, drawn for its DPI, before it is shown
+    // (LoadIcons), so one loaded here would only cost the start.
     WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
+    windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_PRUMO));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
@@ -234,7 +234,7 @@ void TForm1::CreateControls()
                                        instance_, nullptr);
         controls_[static_cast<std::size_t>(index)] = control;
     }
-    LayOutControls();
+    StyleControls();
 }
 
 void TForm1::MakeFonts()
@@ -268,12 +268,20 @@ void TForm1::LoadIcons()
 
 void TForm1::LayOutControls()
 {
+    for (int index = 0; index < kControlCount; ++index) {
+        const layout::Rect rect = layout::ScaledRect(ControlAt(index), dpi_);
+        SetWindowPos(controls_[static_cast<std::size_t>(index)], nullptr, rect.left, rect.top, rect.width, rect.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    StyleControls();
+}
+
+void TForm1::StyleControls()
+{
     const std::size_t art = layout::ArtFor(dpi_);
     for (int index = 0; index < kControlCount; ++index) {
         const layout::Control& c = ControlAt(index);
         HWND control = controls_[static_cast<std::size_t>(index)];
-        const layout::Rect rect = layout::ScaledRect(c, dpi_);
-        SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         const auto font = std::find(layout::kFontHeights.begin(), layout::kFontHeights.end(), c.font) - layout::kFontHeights.begin();
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(font)]), FALSE);
         if (c.kind == Kind::Edit)

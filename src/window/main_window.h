@@ -34,11 +34,13 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The controls, made at their places at dpi_ (the window's), then styled.
     void CreateControls();
     // The designed form at dpi_: the controls' places, fonts, pictures and the window's icons.
     void MakeFonts();
     void LoadIcons();
-    void LayOutControls();
+    void LayOutControls();  // places the controls, then styles them
+    void StyleControls();   // fonts, edits' frames, labels' widths, pictures, the panels' edges
     void AlignPanels(int width, int height);
     void OnDpiChanged(int dpi, const RECT& suggested);
     LRESULT OnCommand(int id, int code, HWND sender);

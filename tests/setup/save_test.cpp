@@ -123,8 +123,7 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     const bool server = c.clientId.empty();
     const std::string profileName = server ? "server.ovpn" : c.clientId + ".ovpn";
     const std::string profile = InConfig(profileName);
-    // Reaching the desktop's shell, for the launch at the end, begins before the files.
-    std::vector<std::vector<std::string>> expected{{"prepare launch", "lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
+    std::vector<std::vector<std::string>> expected{{"lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
                                                    {"check " + profile}};
     for (const auto& [item, name] : c.items)
         expected.push_back(Checked(item, name));
@@ -133,9 +132,10 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     expected.push_back({"create " + profile, "write " + profile + " x15"});
     for (const auto& [item, name] : c.items)
         expected.push_back(Staged(name));
-    // The pause, then the files and the Run value change together, before the set is committed.
-    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile, "sleep 500",
-                        "append " + kJournalPath});
+    // Reaching the desktop's shell, for the launch at the end, begins with the pause; then the
+    // files and the Run value change together, before the set is committed.
+    expected.push_back({"write " + profile + " x" + std::to_string(c.roleLines), "finish " + profile,
+                        "prepare launch", "sleep 500", "append " + kJournalPath});
     expected.push_back(Replaced("ca.crt"));
     for (const auto& [item, name] : c.items)
         expected.push_back(Replaced(name));
