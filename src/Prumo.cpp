@@ -24,7 +24,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
 
     // The common controls are loaded here, for the window only, and only the standard classes
-    // the form uses. COM is not: the file dialog and a save set it up when they need it.
+    // the form uses. COM and crypt32 are not: they are loaded once the window is up and idle,
+    // for the save.
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
     if (const auto initialise = prumo::win32::loaded::InitCommonControlsEx())
         initialise(&common);
@@ -32,6 +33,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());
     if (!Form1.Show(showCommand))
         return 0;
+    prumo::win32::LoadSaveDllsWhenIdle();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!IsDialogMessageW(Form1.Handle(), &message)) {

@@ -101,6 +101,22 @@ HMODULE LoadManifestModule(const wchar_t* dll)
     return module;
 }
 
+// The file of each DLL of the table.
+constexpr const wchar_t* FileOf(SystemDll dll)
+{
+    switch (dll) {
+    case SystemDll::User32: return L"user32.dll";
+    case SystemDll::CommonControls: return L"comctl32.dll";
+    case SystemDll::CommonDialogs: return L"comdlg32.dll";
+    case SystemDll::Com: return L"ole32.dll";
+    case SystemDll::Automation: return L"oleaut32.dll";
+    case SystemDll::Sessions: return L"wtsapi32.dll";
+    case SystemDll::Versions: return L"version.dll";
+    case SystemDll::Cryptography: return L"crypt32.dll";
+    }
+    return L"";
+}
+
 }  // namespace
 
 void RestrictDllSearch()
@@ -110,6 +126,19 @@ void RestrictDllSearch()
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
     if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
         SetDllDirectoryW(L"");
+}
+
+void LoadSaveDllsWhenIdle()
+{
+    const auto load = [](void*) -> DWORD {
+        // Bounded, so that a window that never settles still has them before long.
+        WaitForInputIdle(GetCurrentProcess(), 10000);
+        for (SystemDll dll : {SystemDll::Cryptography, SystemDll::Com, SystemDll::Automation})
+            SystemModule(FileOf(dll));
+        return 0;
+    };
+    if (HANDLE thread = CreateThread(nullptr, 0, load, nullptr, 0, nullptr))
+        CloseHandle(thread);
 }
 
 HMODULE SystemModule(const wchar_t* dll)
@@ -138,22 +167,6 @@ void* CommonControlsProcedure(const char* name)
 
 namespace loaded {
 namespace {
-
-// The file of each DLL of the table.
-constexpr const wchar_t* FileOf(SystemDll dll)
-{
-    switch (dll) {
-    case SystemDll::User32: return L"user32.dll";
-    case SystemDll::CommonControls: return L"comctl32.dll";
-    case SystemDll::CommonDialogs: return L"comdlg32.dll";
-    case SystemDll::Com: return L"ole32.dll";
-    case SystemDll::Automation: return L"oleaut32.dll";
-    case SystemDll::Sessions: return L"wtsapi32.dll";
-    case SystemDll::Versions: return L"version.dll";
-    case SystemDll::Cryptography: return L"crypt32.dll";
-    }
-    return L"";
-}
 
 void* Lookup(SystemDll dll, const char* name)
 {

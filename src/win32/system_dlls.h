@@ -63,6 +63,12 @@ enum class SystemDll {
     X(Cryptography, CertNameToStrW, decltype(&::CertNameToStrW))                                      \
     X(Cryptography, CryptVerifyCertificateSignatureEx, decltype(&::CryptVerifyCertificateSignatureEx))
 
+// Loads the table's DLLs every save asks for (crypt32 for the bundle's checks, ole32 and
+// oleaut32 for the firewall and the desktop's shell) on a thread of its own, once the
+// program's window has been painted and waits for input: Salvar then finds them loaded, and the
+// window's start never waits for them. A failure here is met again, and told, by the save.
+void LoadSaveDllsWhenIdle();
+
 // A System32 DLL, loaded by its full path when first asked for and kept loaded; null with the
 // thread's last error set.
 HMODULE SystemModule(const wchar_t* dll);

@@ -122,6 +122,13 @@ public:
     Child& operator=(const Child&) = delete;
 
     DWORD id() const { return info_.dwProcessId; }
+
+    // Until the program waits for input with nothing left to handle, painting included.
+    void WaitUntilIdle() const
+    {
+        if (WaitForInputIdle(info_.hProcess, static_cast<DWORD>(kTimeoutMs)) != 0)
+            throw Failure("a program did not become idle within the time limit");
+    }
     bool Exited() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
 
     DWORD WaitForExit() const
@@ -402,6 +409,7 @@ double TimePlainBox(const std::wstring& plainForm)
     HWND saveButton = ControlById(form, IdOf("SpeedButton2"));
     if (!saveButton)
         throw Failure("SpeedButton2 not found in the plain form");
+    child.WaitUntilIdle();
     const double start = NowMs();
     const HWND box = ClickForConfirmation(child, saveButton);
     const double shown = NowMs();
@@ -444,6 +452,9 @@ Save TimeSave(const std::wstring& prumo)
                         static_cast<UINT>(kTimeoutMs), &result);
     if (WindowText(address) != kAddress)
         throw Failure("edIP did not take the address");
+    // The form repaints after the role's click; a person's click on Salvar comes long after,
+    // so the save is timed from a form with nothing left to paint, as the plain form's is.
+    child.WaitUntilIdle();
 
     const double start = NowMs();
     const HWND box = ClickForConfirmation(child, saveButton);
