@@ -33,9 +33,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     prumo::TForm1 Form1(instance, prumo::win32::ApplicationTitle());
     if (!Form1.Show(showCommand))
         return 0;
-    prumo::win32::LoadSaveDllsWhenIdle();
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    bool loading = false;
+    for (;;) {
+        // The first time nothing is left to handle, painting included, the window is up.
+        if (!loading && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            prumo::win32::LoadSaveDllsInBackground();
+            loading = true;
+        }
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0)
+            break;
         if (!IsDialogMessageW(Form1.Handle(), &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);

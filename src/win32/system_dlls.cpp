@@ -128,11 +128,9 @@ void RestrictDllSearch()
         SetDllDirectoryW(L"");
 }
 
-void LoadSaveDllsWhenIdle()
+void LoadSaveDllsInBackground()
 {
     const auto load = [](void*) -> DWORD {
-        // Bounded, so that a window that never settles still has them before long.
-        WaitForInputIdle(GetCurrentProcess(), 10000);
         for (SystemDll dll : {SystemDll::Cryptography, SystemDll::Com, SystemDll::Automation})
             SystemModule(FileOf(dll));
         return 0;

@@ -64,10 +64,10 @@ enum class SystemDll {
     X(Cryptography, CryptVerifyCertificateSignatureEx, decltype(&::CryptVerifyCertificateSignatureEx))
 
 // Loads the table's DLLs every save asks for (crypt32 for the bundle's checks, ole32 and
-// oleaut32 for the firewall and the desktop's shell) on a thread of its own, once the
-// program's window has been painted and waits for input: Salvar then finds them loaded, and the
-// window's start never waits for them. A failure here is met again, and told, by the save.
-void LoadSaveDllsWhenIdle();
+// oleaut32 for the firewall and the desktop's shell) on a thread of its own. The window asks
+// once it is painted and idle: Salvar then finds them loaded, and the window's start never
+// waits for them. A failure here is met again, and told, by the save.
+void LoadSaveDllsInBackground();
 
 // A System32 DLL, loaded by its full path when first asked for and kept loaded; null with the
 // thread's last error set.
