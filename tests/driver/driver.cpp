@@ -101,6 +101,23 @@ BoxIcon SignIn(const Image& picture)
     return BoxIcon::Unknown;
 }
 
+// CreateProcessW, tried again when Wine reports ERROR_INTERNAL_ERROR: its word for a new process
+// that ended while Wine was still setting it up, before the program's entry (seen once in a
+// whole e2e run in a fresh prefix). Any other failure is the caller's to report.
+BOOL CreateProcessRetried(const wchar_t* application, std::wstring& commandLine, BOOL inherit, DWORD flags,
+                          std::vector<wchar_t>& environment, const wchar_t* folder, STARTUPINFOW& startup,
+                          PROCESS_INFORMATION& started)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(application, commandLine.data(), nullptr, nullptr, inherit, flags, environment.data(),
+                           folder, &startup, &started))
+            return TRUE;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
+            return FALSE;
+        Sleep(200);
+    }
+}
+
 }  // namespace
 
 HANDLE StartProcess(const std::wstring& commandLine, const std::vector<EnvironmentChange>& environment,
@@ -117,8 +134,8 @@ HANDLE StartProcess(const std::wstring& commandLine, const std::vector<Environme
         startup.hStdError = output;
     }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
+    if (!CreateProcessRetried(nullptr, line, output != nullptr, CREATE_UNICODE_ENVIRONMENT, block,
+                              workingFolder.empty() ? nullptr : workingFolder.c_str(), startup, started))
         return nullptr;
     CloseHandle(started.hThread);
     return started.hProcess;
@@ -394,9 +411,9 @@ PrumoApp::PrumoApp(const StartOptions& options)
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(options.executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(), &startup, &started)) {
+    if (!CreateProcessRetried(options.executable.c_str(), commandLine, FALSE, CREATE_UNICODE_ENVIRONMENT, environment,
+                              options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(), startup,
+                              started)) {
         startError_ = GetLastError();
         return;
     }
