@@ -1,4 +1,4 @@
-// The main window as designed: every control with its parent, place, size, text, font and
+// The main window: every control with its parent, place, size, text, font and
 // tab order. Positions are pixels within the parent at 96 DPI (layout_scale.h gives them at
 // other DPIs); fonts are Tahoma at the given character height. The window creates its
 // controls from this table alone.

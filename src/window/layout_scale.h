@@ -1,4 +1,4 @@
-// The designed form at a monitor's DPI. The table in form_layout.h is in pixels at
+// The form at a monitor's DPI. The table in form_layout.h is in pixels at
 // 96 DPI; a window at another DPI multiplies every place, size and font height by DPI/96.
 // No Windows header: the native tests check the arithmetic.
 #pragma once
@@ -32,8 +32,8 @@ struct Size {
 };
 
 // A control's place in its parent at `dpi`. Each edge is scaled on its own and the size is
-// the difference, so that controls that meet in the design still meet, and gaps that are
-// equal in the design differ by a pixel at most.
+// the difference, so that controls that meet at 96 DPI still meet, and gaps that are
+// equal at 96 DPI differ by a pixel at most.
 constexpr Rect ScaledRect(const Control& c, int dpi)
 {
     const int left = Scale(c.left, dpi);

@@ -42,7 +42,7 @@ const layout::Control& ControlAt(int index) { return layout::kControls[static_ca
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-// The window's rectangle around the designed client area at `dpi`, centred on the screen.
+// The window's rectangle around the form's client area at `dpi`, centred on the screen.
 RECT CentredFrame(int dpi)
 {
     const layout::Size client = layout::ScaledClient(dpi);
@@ -91,7 +91,7 @@ WindowClass ClassOf(const layout::Control& c)
     return {};
 }
 
-// Labels size themselves to their text, as the designer's did: with a font that runs wider
+// Labels size themselves to their text, as the form editor's did: with a font that runs wider
 // than the one the form was drawn with, the text grows to the right instead of being cut.
 void FitLabel(HWND label)
 {

@@ -36,7 +36,7 @@ private:
 
     // The controls, made at their places at dpi_ (the window's), then styled.
     void CreateControls();
-    // The designed form at dpi_: the controls' places, fonts, pictures and the window's icons.
+    // The form at dpi_: the controls' places, fonts, pictures and the window's icons.
     void MakeFonts();
     void LoadIcons();
     void LayOutControls();  // places the controls, then styles them
@@ -46,7 +46,7 @@ private:
     LRESULT OnCommand(int id, int code, HWND sender);
     LRESULT OnControlColor(HDC dc, HWND control, bool edit);
 
-    // Event handlers of the form's design.
+    // The form's event handlers.
     void FormCreate();
     void GroupBox1Click(HWND sender);
     void SpeedButton1Click();

@@ -15,7 +15,7 @@ std::string ToString(const Rect& r)
 
 const Control& Named(std::string_view name) { return kControls[static_cast<std::size_t>(IndexOf(name))]; }
 
-// The designed form at 100, 125, 150 and 200 %, worked out by hand: edges scaled and rounded
+// The form at 100, 125, 150 and 200 %, worked out by hand: edges scaled and rounded
 // half up, sizes the difference of the edges.
 struct Scaled {
     int dpi;
