@@ -37,8 +37,8 @@ std::optional<std::string_view> ArgumentsAfter(std::string_view command, const P
 bool IsOwnProfile(std::string_view name)
 {
     for (const RoleOption& option : kRoleOptions) {
-        const bool server = option.tag == 0;
-        if (SameIgnoringCase(name, ProfileFileName(server, AsciiLower(option.caption))))
+        const Role role = RoleOfOption(option);
+        if (SameIgnoringCase(name, ProfileFileName(role.server, role.clientId)))
             return true;
     }
     return false;
@@ -96,11 +96,6 @@ bool ConnectsProfile(std::string_view command, const ProgramMatch& isGui, std::s
     const std::optional<std::string_view> arguments = ArgumentsAfter(command, isGui);
     const std::optional<std::string_view> connected = arguments ? ConnectedProfile(*arguments) : std::nullopt;
     return connected && SameIgnoringCase(*connected, profile);
-}
-
-bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile)
-{
-    return ConnectsProfile(command, SameProgramText(std::string(executable)), profile);
 }
 
 std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::string, std::string>>& values,

@@ -65,6 +65,5 @@ bool StartsOpenVpnGui(std::string_view command, std::string_view executable);
 // Whether the command starts that OpenVPN GUI with --connect and that profile, as this
 // tool's Run value does.
 bool ConnectsProfile(std::string_view command, const ProgramMatch& isGui, std::string_view profile);
-bool ConnectsProfile(std::string_view command, std::string_view executable, std::string_view profile);
 
 }  // namespace prumo

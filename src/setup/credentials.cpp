@@ -65,7 +65,6 @@ CivilDate CivilFromDays(std::int64_t days)
 
 std::string TwoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
-
 bool Has(const std::vector<std::string>& values, std::string_view wanted)
 {
     return std::find(values.begin(), values.end(), wanted) != values.end();
@@ -102,8 +101,6 @@ public:
             case CredentialKind::PrivateKey: refusal = CheckKey(item, certificateItem); break;
             }
             if (refusal) {
-                verdict.refusal = FillIn(texts::kCredentialRefused,
-                                         {std::to_string(refusal->file.item), refusal->file.fileName, refusal->reason});
                 verdict.problem = std::move(refusal);
                 break;
             }
@@ -283,6 +280,11 @@ private:
 
 }  // namespace
 
+std::string RefusalText(const CredentialProblem& problem)
+{
+    return FillIn(texts::kCredentialRefused, {std::to_string(problem.file.item), problem.file.fileName, problem.reason});
+}
+
 CredentialVerdict CheckCredentials(const std::vector<PlacedItem>& items, bool server, CredentialReader& reader,
                                    UtcSeconds now)
 {
@@ -293,7 +295,7 @@ std::optional<std::string> EndingSoonText(const std::vector<CertificateEnd>& end
 {
     std::string text;
     for (const CertificateEnd& end : ends) {
-        if (end.notAfter - now > days * kSecondsADay)
+        if (!EndsWithin(end.notAfter, now, days))
             continue;
         text += FillIn(texts::kCertificateEndsSoon, {end.subject, std::to_string(end.item), end.fileName,
                                                      UtcDateText(end.notAfter), std::to_string(DaysLeft(end.notAfter, now))});
@@ -302,6 +304,8 @@ std::optional<std::string> EndingSoonText(const std::vector<CertificateEnd>& end
         return std::nullopt;
     return text + "\n" + texts::kCertificatesEndSoonAdvice;
 }
+
+bool EndsWithin(UtcSeconds end, UtcSeconds now, int days) { return end - now <= days * kSecondsADay; }
 
 std::int64_t DaysLeft(UtcSeconds end, UtcSeconds now)
 {

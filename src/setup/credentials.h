@@ -50,11 +50,12 @@ struct CredentialProblem {
     std::string reason;
 };
 
+// The refusal of a save: the item, its file and the reason, in one text.
+std::string RefusalText(const CredentialProblem& problem);
+
 struct CredentialVerdict {
-    // Why no tunnel can come up with the items, naming the item, its file and the reason;
-    // nothing when they will do.
-    std::optional<std::string> refusal;
-    std::optional<CredentialProblem> problem;  // the same, in parts
+    // Why no tunnel can come up with the items; nothing when they will do.
+    std::optional<CredentialProblem> problem;
     // The role's certificate and the authorities' certificates its chain goes through.
     std::vector<CertificateEnd> ends;
 };
@@ -69,6 +70,9 @@ struct CredentialVerdict {
 // parameters. The first problem found is the refusal.
 CredentialVerdict CheckCredentials(const std::vector<PlacedItem>& items, bool server, CredentialReader& reader,
                                    UtcSeconds now);
+
+// Whether a certificate ending at `end` ends within `days` days of `now` (or has ended).
+bool EndsWithin(UtcSeconds end, UtcSeconds now, int days);
 
 // The warning for the certificates among `ends` that end within `days` days of `now`;
 // nothing when none does.

@@ -155,11 +155,10 @@ bool IsOwnFileName(std::string_view name)
     if (SameIgnoringCase(name, AuthorityCredential().fileName))
         return true;
     for (const RoleOption& option : kRoleOptions) {
-        const bool server = option.tag == 0;
-        const std::string clientId = server ? std::string() : AsciiLower(option.caption);
-        if (SameIgnoringCase(name, ProfileFileName(server, clientId)))
+        const Role role = RoleOfOption(option);
+        if (SameIgnoringCase(name, ProfileFileName(role.server, role.clientId)))
             return true;
-        for (const CredentialFile& file : RoleCredentials(server, clientId, option.tag)) {
+        for (const CredentialFile& file : RoleCredentials(role.server, role.clientId, role.credentialIndex)) {
             if (SameIgnoringCase(name, file.fileName))
                 return true;
         }

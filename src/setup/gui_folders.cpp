@@ -150,6 +150,12 @@ std::optional<std::string> GuiLogFolder(Registry& registry, GuiSession& gui)
     return desktop ? ExpandAs(registry, gui, desktop->sid, folder) : std::optional(gui.Expand(folder));
 }
 
+std::string ServiceLogFolder(Registry& registry, GuiSession& gui, const std::string& root)
+{
+    const std::string recorded = ValueOf(registry, Hive::LocalMachine, kInstallerKey, kLogDirValue);
+    return recorded.empty() ? root + "\\log" : gui.Expand(recorded);
+}
+
 bool GuiLists(const GuiFolders& gui, std::string_view folder)
 {
     return (!gui.machineNotFull && SameOrChild(gui.machine, std::string(folder))) ||

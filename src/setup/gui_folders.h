@@ -61,6 +61,10 @@ GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files
 // when a variable in it is not known.
 std::optional<std::string> GuiLogFolder(Registry& registry, GuiSession& gui);
 
+// The folder OpenVPN's automatic service writes its profiles' logs to: log_dir under the
+// installer's key, expanded, else the installation's "log" folder.
+std::string ServiceLogFolder(Registry& registry, GuiSession& gui, const std::string& root);
+
 // Whether OpenVPN GUI lists the profiles of `folder` (absolute): it is one of its folders or
 // a folder directly inside one (every version looks one level down), in any case. A folder
 // that is not known lists nothing.

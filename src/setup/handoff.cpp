@@ -1,5 +1,6 @@
 #include "handoff.h"
 
+#include "config_files.h"
 #include "strings.h"
 #include "texts.h"
 
@@ -75,7 +76,7 @@ HandOffResult HandOver(const std::string& executable, const std::string& profile
 
 std::string ProfileNotTakenText(std::string_view profile)
 {
-    return FillIn(texts::kProfileNotTaken, {profile, profile.substr(0, profile.rfind('.'))});
+    return FillIn(texts::kProfileNotTaken, {profile, ProfileBaseName(profile)});
 }
 
 }  // namespace prumo

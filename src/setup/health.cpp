@@ -25,24 +25,12 @@ constexpr std::size_t kMaxOpenVpnLogBytes = 16 * 1024 * 1024;
 
 std::string Reason(const SystemError& error) { return WithoutTrailingStops(error.text); }
 
-std::string WithoutExtension(std::string_view profile) { return std::string(profile.substr(0, profile.rfind('.'))); }
-
 // A role's caption as the role group shows it ("Cliente3").
 std::string CaptionOf(const Role& role)
 {
     for (const RoleOption& option : kRoleOptions) {
         if (RoleOfOption(option) == role)
             return std::string(option.caption);
-    }
-    return {};
-}
-
-// A value of the installer's key, by name in any case; empty when there is none.
-std::string InstallerValue(Registry& registry, std::string_view name)
-{
-    for (const auto& [valueName, data] : registry.ReadStrings(Hive::LocalMachine, kInstallerKey)) {
-        if (SameIgnoringCase(valueName, name))
-            return data;
     }
     return {};
 }
@@ -161,7 +149,7 @@ private:
         std::string certificate;
         for (const CertificateEnd& end : verdict.ends) {
             const std::int64_t left = DaysLeft(end.notAfter, now);
-            const bool soon = end.notAfter - now <= static_cast<UtcSeconds>(days_) * 24 * 60 * 60;
+            const bool soon = EndsWithin(end.notAfter, now, days_);
             Add(soon ? Verdict::Attention : Verdict::Ok, FillIn(texts::kCheckFile, {end.fileName}),
                 FillIn(soon ? texts::kCheckCertificateEndsSoon : texts::kCheckCertificateEnds,
                        {end.subject, UtcDateText(end.notAfter), std::to_string(left)}));
@@ -291,8 +279,7 @@ private:
         const std::string what = FillIn(texts::kCheckTunnel, {saved.profile});
         std::optional<std::string> folder;
         if (saved.byService) {
-            const std::string recorded = InstallerValue(platform_.registry, kLogDirValue);
-            folder = recorded.empty() ? root + "\\log" : platform_.gui.Expand(recorded);
+            folder = ServiceLogFolder(platform_.registry, platform_.gui, root);
         } else {
             folder = GuiLogFolder(platform_.registry, platform_.gui);
             if (!folder) {
@@ -302,7 +289,7 @@ private:
         }
         while (folder->ends_with('\\'))
             folder->pop_back();
-        const std::string path = *folder + "\\" + WithoutExtension(saved.profile) + ".log";
+        const std::string path = *folder + "\\" + ProfileBaseName(saved.profile) + ".log";
         if (!platform_.files.FileExists(path)) {
             Add(Verdict::Ok, what, FillIn(texts::kCheckNoLog, {path}));
             return;

@@ -1,5 +1,6 @@
 #include "installation_lock.h"
 
+#include "autostart.h"
 #include "errors.h"
 #include "strings.h"
 #include "texts.h"
@@ -15,6 +16,29 @@ FolderLockHolder::FolderLockHolder(FileSystem& files, const std::string& folder,
     if (waiting)
         waiting();
     result_ = files.Lock(folder, waitMs, lock_);
+}
+
+void NoteApplied(const FileSet& set, const char* valueSet, Log& log)
+{
+    for (const SetEntry& entry : set.entries()) {
+        switch (entry.kind) {
+        case SetEntry::Kind::Replace: log.Note(FillIn(texts::kNoteWritten, {entry.target})); break;
+        case SetEntry::Kind::Remove: log.Note(FillIn(texts::kNoteRemovedFile, {entry.target})); break;
+        case SetEntry::Kind::Value:
+            if (entry.value.after)
+                log.Note(FillIn(valueSet, {HiveName(entry.value.hive), kRunKey, entry.target, *entry.value.after}));
+            else
+                log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(entry.value.hive), kRunKey, entry.target}));
+            break;
+        }
+    }
+    for (const std::string& leftover : set.leftovers())
+        log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
+}
+
+std::string ValueFailureText(const FileSet::Failure& failure)
+{
+    return RunValueFailureText(failure.registry, failure.value->hive, failure.value->name, !failure.value->after);
 }
 
 std::string InterruptedSetText(const Recovery& recovery)

@@ -38,6 +38,14 @@ private:
 // The warning telling what was done with a set a killed process left.
 std::string InterruptedSetText(const Recovery& recovery);
 
+// The log's lines for what an applied set changed: each file written or removed, each Run
+// value given data (`valueSet`: {} the hive, the key, the name and the data) or removed, and
+// the side files kept.
+void NoteApplied(const FileSet& set, const char* valueSet, Log& log);
+
+// The text of a set's failure to change a Run value (one whose `value` is there).
+std::string ValueFailureText(const FileSet::Failure& failure);
+
 // Takes the lock of the installation's `config` folder, then puts right a set a killed save or
 // removal left there, saying so; its journal is trusted only for what `scope` allows.
 // Nothing when another holder kept the folder too long: the warning `busyText` ({} the

@@ -35,13 +35,6 @@ std::optional<std::vector<std::string_view>> CrLfLines(std::string_view text)
 
 }  // namespace
 
-Role RoleOfOption(const RoleOption& option)
-{
-    if (option.tag == 0)
-        return {true, {}, 0};
-    return {false, AsciiLower(option.caption), option.tag};
-}
-
 std::string EscapedConfigFolder(std::string_view root)
 {
     std::string escaped;

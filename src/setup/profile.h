@@ -23,9 +23,6 @@ std::vector<std::string> ClientBlock(std::string_view root, std::string_view cli
 // The bytes of a profile made of these lines: UTF-8, every line ended by CR LF.
 std::string ProfileBytes(const std::vector<std::string>& common, const std::vector<std::string>& role);
 
-// The role an option of the role group stands for.
-Role RoleOfOption(const RoleOption& option);
-
 // Whether the bytes are the profile a save writes for the role into the installation at
 // `root`, for some server address and port: the same lines, ignoring ASCII case (the paths
 // in it are Windows paths, and a root may be typed in another case).

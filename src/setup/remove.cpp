@@ -26,8 +26,6 @@ constexpr std::string_view kCaFile = "ca.crt";
 // How deep under config other profiles are looked for; OpenVPN GUI finds them in subfolders too.
 constexpr int kProfileSearchDepth = 8;
 
-std::string WithoutExtension(std::string_view profile) { return std::string(profile.substr(0, profile.rfind('.'))); }
-
 // What the way back takes from this machine, found before anything changes.
 struct Plan {
     std::vector<std::string> profiles;      // ours, by file name ("cliente3.ovpn")
@@ -165,7 +163,7 @@ bool Disconnect(const std::string& executable, const Plan& plan, Platform& platf
         return false;
     bool all = true;
     for (const std::string& profile : plan.guiProfiles) {
-        const std::string name = WithoutExtension(profile);
+        const std::string name = ProfileBaseName(profile);
         if (RunGuiCommand(executable, " --command disconnect " + name, platform.launcher, platform.pause))
             platform.log.Note(FillIn(texts::kNoteDisconnected, {name}));
         else
@@ -187,32 +185,14 @@ void RemoveAll(const std::string& config, const Plan& plan, Platform& platform)
     if (const std::optional<FileSet::Failure> failure = set.Apply()) {
         const std::string text =
             failure->value
-                ? RunValueFailureText(failure->registry, failure->value->hive, failure->value->name,
-                                      !failure->value->after)
+                ? ValueFailureText(*failure)
                 : FillIn(texts::kCannotDeleteFile, {failure->target, WithoutTrailingStops(failure->error.text)});
         throw SetupError(failure->notPutBack.empty() ? text : NotPutBackText(text, failure->notPutBack));
     }
-    for (const SetEntry& entry : set.entries()) {
-        if (entry.kind != SetEntry::Kind::Value)
-            platform.log.Note(FillIn(texts::kNoteRemovedFile, {entry.target}));
-        else if (entry.value.after)
-            platform.log.Note(FillIn(texts::kNoteRunValueRestored,
-                                     {HiveName(entry.value.hive), kRunKey, entry.target, *entry.value.after}));
-        else
-            platform.log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(entry.value.hive), kRunKey, entry.target}));
-    }
-    for (const std::string& leftover : set.leftovers())
-        platform.log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
+    NoteApplied(set, texts::kNoteRunValueRestored, platform.log);
 }
 
 }  // namespace
-
-std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
-                                            const std::vector<std::pair<std::string, std::string>>& values,
-                                            std::string_view executable, const std::vector<std::string>& profiles)
-{
-    return UnhookRunValues(hive, values, executable, SameProgramText(std::string(executable)), profiles);
-}
 
 std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
                                             const std::vector<std::pair<std::string, std::string>>& values,
@@ -286,7 +266,7 @@ RemovalOutcome RemoveLocked(const RemovalTarget& target, const std::string& conf
     if (!disconnected) {
         std::vector<std::string> names;
         for (const std::string& profile : plan.guiProfiles)
-            names.push_back(WithoutExtension(profile));
+            names.push_back(ProfileBaseName(profile));
         platform.messages.Show(MessageKind::Warning, FillIn(texts::kDisconnectNotConfirmed, {Listed(names)}));
         outcome = RemovalOutcome::Incomplete;
     }

@@ -28,13 +28,10 @@ enum class RemovalOutcome {
 using RunValueChange = ValueChange;
 
 // The changes that leave no Run value of the hive connecting one of `profiles`
-// ("cliente3.ovpn") with the OpenVPN GUI at `executable`: our own value goes; any other
-// (the installer's "OpenVPN-GUI", to which the save gave our command) gets back the plain
-// command, the executable in quotes. Values that start anything else are left alone.
-std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
-                                            const std::vector<std::pair<std::string, std::string>>& values,
-                                            std::string_view executable, const std::vector<std::string>& profiles);
-// The same, the OpenVPN GUI known by `isGui` (the file a command names, whatever its spelling).
+// ("cliente3.ovpn") with the OpenVPN GUI at `executable`, known by `isGui` (the file a command
+// names, whatever its spelling): our own value goes; any other (the installer's
+// "OpenVPN-GUI", to which the save gave our command) gets back the plain command, the
+// executable in quotes. Values that start anything else are left alone.
 std::vector<RunValueChange> UnhookRunValues(const Hive& hive,
                                             const std::vector<std::pair<std::string, std::string>>& values,
                                             std::string_view executable, const ProgramMatch& isGui,

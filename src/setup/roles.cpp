@@ -1,6 +1,15 @@
 #include "roles.h"
 
+#include "strings.h"
+
 namespace prumo {
+
+Role RoleOfOption(const RoleOption& option)
+{
+    if (option.tag == 0)
+        return {true, {}, 0};
+    return {false, AsciiLower(option.caption), option.tag};
+}
 
 CredentialFile AuthorityCredential() { return {1, "ca.crt", CredentialKind::Authority}; }
 

@@ -40,6 +40,9 @@ struct Role {
     bool operator==(const Role&) const = default;
 };
 
+// The role an option of the role group stands for.
+Role RoleOfOption(const RoleOption& option);
+
 // What a credential file holds.
 enum class CredentialKind {
     Authority,     // the certificate authority's certificate (item 1, "ca.crt")

@@ -161,8 +161,6 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     const CredentialFile authority = AuthorityCredential();
     const std::string caPath = ConfigFilePath(root, authority.fileName);
     std::string caBytes = ReadItem(platform.bundle, authority.item);
-    if (const SystemError error = platform.files.CheckFolder(root + "\\config"))
-        ThrowCannotCreate(caPath, error);
     if (const SystemError error = platform.files.CheckReplaceable(caPath))
         ThrowCannotCreate(caPath, error);
     plan.credentials.push_back({authority, caPath, Protection::Inherited, std::move(caBytes)});
@@ -187,8 +185,8 @@ Plan Prepare(const SetupState& state, bool server, Platform& platform)
     for (const Credential& credential : plan.credentials)
         items.push_back({credential.file, credential.bytes});
     CredentialVerdict verdict = CheckCredentials(items, server, platform.credentials, platform.calendar.NowUtc());
-    if (verdict.refusal)
-        throw CredentialsRefused(*verdict.refusal);
+    if (verdict.problem)
+        throw CredentialsRefused(RefusalText(*verdict.problem));
     plan.ends = std::move(verdict.ends);
 
     plan.values = PlanRunValues(state, plan, platform);
@@ -278,8 +276,7 @@ void ReplaceAll(FileSet& set, const Plan& plan)
         return;
     try {
         if (failure->value)
-            throw SetupError(RunValueFailureText(failure->registry, failure->value->hive, failure->value->name,
-                                                 !failure->value->after));
+            throw SetupError(ValueFailureText(*failure));
         if (failure->target == plan.placement.path)
             ThrowProfileError(failure->error.code, failure->target);
         const auto& leaving = plan.placement.leaving;
@@ -294,32 +291,11 @@ void ReplaceAll(FileSet& set, const Plan& plan)
     }
 }
 
-// What the set changed, a line each, for the log.
-void NoteChanges(const FileSet& set, Log& log)
-{
-    for (const SetEntry& entry : set.entries()) {
-        switch (entry.kind) {
-        case SetEntry::Kind::Replace: log.Note(FillIn(texts::kNoteWritten, {entry.target})); break;
-        case SetEntry::Kind::Remove: log.Note(FillIn(texts::kNoteRemovedFile, {entry.target})); break;
-        case SetEntry::Kind::Value:
-            if (entry.value.after)
-                log.Note(FillIn(texts::kNoteAutostart,
-                                {HiveName(entry.value.hive), kRunKey, entry.target, *entry.value.after}));
-            else
-                log.Note(FillIn(texts::kNoteRunValueRemoved, {HiveName(entry.value.hive), kRunKey, entry.target}));
-            break;
-        }
-    }
-    for (const std::string& leftover : set.leftovers())
-        log.Note(FillIn(texts::kNoteLeftoverKept, {leftover}));
-}
-
 // Everything a save changes on the machine, in one set: the files written beside their
 // targets, the pause, then the files and the log-on start (or, when OpenVPN's automatic
-// service runs the role, our stale Run values going) replaced together. `placement` tells
-// where the profile went, `ends` when the certificates placed end.
-void WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlacement& placement,
-                std::vector<CertificateEnd>& ends)
+// service runs the role, our stale Run values going) replaced together. The plan tells where
+// the profile went and when the certificates placed end.
+Plan WriteSetup(SetupState& state, bool server, Platform& platform)
 {
     const Plan plan = Prepare(state, server, platform);
     FileSet set(platform.files, platform.registry, state.installRoot + "\\config", platform.processTag);
@@ -331,18 +307,16 @@ void WriteSetup(SetupState& state, bool server, Platform& platform, ProfilePlace
         platform.launcher.Prepare();
     platform.pause.Sleep(kPauseBeforeAutostart);
     ReplaceAll(set, plan);
-    NoteChanges(set, platform.log);
-    placement = plan.placement;
-    ends = plan.ends;
+    NoteApplied(set, texts::kNoteAutostart, platform.log);
+    return plan;
 }
 
 // The save from the files on, with the installation locked.
 SaveOutcome SaveLocked(SetupState& state, bool server, Platform& platform)
 {
-    ProfilePlacement placement;
-    std::vector<CertificateEnd> ends;
+    Plan plan;
     try {
-        WriteSetup(state, server, platform, placement, ends);
+        plan = WriteSetup(state, server, platform);
     } catch (const CredentialsRefused& refused) {
         platform.messages.Show(MessageKind::Warning, refused.what());
         return SaveOutcome::Refused;
@@ -358,9 +332,9 @@ SaveOutcome SaveLocked(SetupState& state, bool server, Platform& platform)
     if (state.runByService) {
         // OpenVPN's automatic service runs the role: OpenVPN GUI is neither started nor asked
         // where it looks for profiles.
-        if (!HandToService(placement, profile, platform.service, platform.messages, platform.log))
+        if (!HandToService(plan.placement, profile, platform.service, platform.messages, platform.log))
             outcome = SaveOutcome::Incomplete;
-    } else if (!EndServiceTunnel(placement, profile, platform.service, platform.messages, platform.log)) {
+    } else if (!EndServiceTunnel(plan.placement, profile, platform.service, platform.messages, platform.log)) {
         // The service may still run the old copy: OpenVPN GUI is not handed a second one.
         outcome = SaveOutcome::Incomplete;
     } else if (!state.startGui) {
@@ -398,7 +372,7 @@ SaveOutcome SaveLocked(SetupState& state, bool server, Platform& platform)
     if (outcome == SaveOutcome::Finished)
         platform.messages.Show(MessageKind::Confirmation, texts::kSaved);
     // An end close by is told, not refused: the tunnel comes up now.
-    if (const auto ending = EndingSoonText(ends, platform.calendar.NowUtc(), kEndWarningDays))
+    if (const auto ending = EndingSoonText(plan.ends, platform.calendar.NowUtc(), kEndWarningDays))
         platform.messages.Show(MessageKind::Warning, *ending);
     return outcome;
 }

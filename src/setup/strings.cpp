@@ -82,16 +82,6 @@ char32_t UpperCase(char32_t c)
 
 }  // namespace
 
-bool SamePathText(std::string_view a, std::string_view b)
-{
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (UpperCase(NextCodePoint(a, i)) != UpperCase(NextCodePoint(b, j)))
-            return false;
-    }
-    return i == a.size() && j == b.size();
-}
-
 std::string FoldedPath(std::string_view path)
 {
     std::string folded;
@@ -116,6 +106,8 @@ std::string FoldedPath(std::string_view path)
     }
     return folded;
 }
+
+bool SamePathText(std::string_view a, std::string_view b) { return FoldedPath(a) == FoldedPath(b); }
 
 std::string_view Trimmed(std::string_view text, std::string_view characters)
 {

@@ -608,8 +608,8 @@ std::vector<double> TimeCredentialChecks(int runs)
         const double start = NowMs();
         const prumo::CredentialVerdict verdict = prumo::CheckCredentials(items, false, reader, now);
         times.push_back(NowMs() - start);
-        if (verdict.refusal)
-            throw Failure("the bench's bundle was refused: " + *verdict.refusal);
+        if (verdict.problem)
+            throw Failure("the bench's bundle was refused: " + prumo::RefusalText(*verdict.problem));
     }
     return times;
 }

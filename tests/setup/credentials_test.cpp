@@ -276,7 +276,7 @@ TEST(CredentialDates, ValidFromItsFirstSecondToItsLast)
         const std::vector<PlacedItem> items{{AuthorityCredential(), authority},
                                             {{9, "cliente3.crt", CredentialKind::Certificate}, certificate},
                                             {{10, "cliente3.key", CredentialKind::PrivateKey}, key}};
-        EXPECT_EQ(c.refused, CheckCredentials(items, false, machine, kNow).refusal.has_value());
+        EXPECT_EQ(c.refused, CheckCredentials(items, false, machine, kNow).problem.has_value());
     }
 }
 

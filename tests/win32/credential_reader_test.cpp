@@ -54,11 +54,12 @@ TEST_P(CredentialSets, GetTheVerdictOpenVpnWould)
     std::vector<std::string> bytes;
     const CredentialVerdict verdict = Check(set, bytes);
     if (!set.refusal) {
-        EXPECT_FALSE(verdict.refusal) << *verdict.refusal;
+        EXPECT_FALSE(verdict.problem) << RefusalText(*verdict.problem);
         EXPECT_FALSE(verdict.ends.empty());
     } else {
-        ASSERT_TRUE(verdict.refusal);
-        EXPECT_NE(std::string::npos, verdict.refusal->find(set.refusal)) << *verdict.refusal;
+        ASSERT_TRUE(verdict.problem);
+        const std::string refusal = RefusalText(*verdict.problem);
+        EXPECT_NE(std::string::npos, refusal.find(set.refusal)) << refusal;
     }
 }
 
