@@ -1,23 +1,10 @@
 # Native build: the setup logic's tests, and the shell tools' tests.
 find_package(GTest REQUIRED)
 
-add_executable(prumo_setup_tests
-    tests/setup/automatic_service_test.cpp
-    tests/setup/command_line_test.cpp
-    tests/setup/credentials_test.cpp
-    tests/setup/file_set_test.cpp
-    tests/setup/gui_folders_test.cpp
-    tests/setup/handoff_test.cpp
-    tests/setup/health_test.cpp
-    tests/setup/openvpn_log_test.cpp
-    tests/setup/paths_test.cpp
-    tests/setup/profile_test.cpp
-    tests/setup/remove_test.cpp
-    tests/setup/save_test.cpp
-    tests/setup/server_port_test.cpp
-    tests/setup/state_test.cpp
-    tests/setup/unattended_test.cpp
-)
+# The tests mirror the logic's folders; tests/setup/ports holds the fakes of the machine.
+file(GLOB PRUMO_SETUP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/setup/*/*_test.cpp)
+add_executable(prumo_setup_tests ${PRUMO_SETUP_TESTS})
+target_include_directories(prumo_setup_tests PRIVATE tests/setup)
 target_link_libraries(prumo_setup_tests PRIVATE prumo_setup GTest::gtest_main)
 prumo_target(prumo_setup_tests)
 target_compile_definitions(prumo_setup_tests PRIVATE
@@ -43,4 +30,23 @@ if(NOT PRUMO_SANITIZE)
     # Makes its PKIs with openssl and checks them under three shells: about a minute on a
     # busy machine.
     set_tests_properties(montar_credenciais PROPERTIES TIMEOUT 600)
+endif()
+
+# Each header of the setup logic compiles on its own with its folder's library alone: one that
+# reaches a folder above its own, or leans on what its includer happened to include, fails
+# here. Only in the plain native build: the check's answer is the same in the others.
+if(NOT PRUMO_SANITIZE)
+    foreach(layer ${PRUMO_SETUP_LAYERS})
+        file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/setup/${layer}/*.h)
+        set(checks)
+        foreach(header ${headers})
+            get_filename_component(name ${header} NAME_WE)
+            set(check ${CMAKE_BINARY_DIR}/header-checks/setup/${layer}/${name}.cpp)
+            file(CONFIGURE OUTPUT ${check} CONTENT "#include \"setup/${layer}/${name}.h\"\n")
+            list(APPEND checks ${check})
+        endforeach()
+        add_library(prumo_setup_${layer}_headers OBJECT ${checks})
+        target_link_libraries(prumo_setup_${layer}_headers PRIVATE prumo_setup_${layer})
+        prumo_target(prumo_setup_${layer}_headers)
+    endforeach()
 endif()

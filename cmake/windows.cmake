@@ -3,22 +3,23 @@ set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 
 add_library(prumo_win32 STATIC
     src/win32/account.cpp
-    src/win32/bundle.cpp
+    src/win32/clock_win32.cpp
     src/win32/com.cpp
-    src/win32/credential_reader.cpp
+    src/win32/credential_bundle_win32.cpp
+    src/win32/credential_reader_win32.cpp
     src/win32/desktop_shell.cpp
     src/win32/dpi.cpp
-    src/win32/files.cpp
-    src/win32/firewall.cpp
-    src/win32/launcher.cpp
-    src/win32/message_boxes.cpp
-    src/win32/openvpn_gui.cpp
+    src/win32/file_system_win32.cpp
+    src/win32/firewall_win32.cpp
+    src/win32/launcher_win32.cpp
+    src/win32/log_win32.cpp
+    src/win32/message_boxes_win32.cpp
+    src/win32/openvpn_gui_win32.cpp
     src/win32/path_resolution.cpp
-    src/win32/system_time.cpp
+    src/win32/platform_win32.cpp
     src/win32/program.cpp
-    src/win32/registry.cpp
-    src/win32/run_log.cpp
-    src/win32/service_control.cpp
+    src/win32/registry_win32.cpp
+    src/win32/service_win32.cpp
     src/win32/system_dlls.cpp
     src/win32/text.cpp
 )

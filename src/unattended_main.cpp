@@ -6,25 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "setup/automatic_service.h"
-#include "setup/command_line.h"
-#include "setup/errors.h"
-#include "setup/remove.h"
-#include "setup/strings.h"
-#include "setup/texts.h"
-#include "setup/unattended.h"
+#include "setup/commands/command_line.h"
+#include "setup/commands/remove.h"
+#include "setup/commands/unattended.h"
+#include "setup/text/errors.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
 #include "win32/account.h"
-#include "win32/bundle.h"
 #include "win32/com.h"
-#include "win32/credential_reader.h"
-#include "win32/files.h"
-#include "win32/firewall.h"
-#include "win32/launcher.h"
-#include "win32/openvpn_gui.h"
-#include "win32/system_time.h"
-#include "win32/registry.h"
-#include "win32/run_log.h"
-#include "win32/service_control.h"
+#include "win32/log_win32.h"
+#include "win32/platform_win32.h"
 #include "win32/text.h"
 
 namespace prumo {
@@ -36,28 +27,17 @@ int Usage(win32::ConsoleOutput& console, const std::string& error)
     return kExitUsage;
 }
 
-// Every adapter of an unattended run, and the platform over them; the log takes both the
-// messages a box would show and the notes.
+// The machine of an unattended run; its log takes both the messages a box would show and the
+// notes.
 struct Adapters {
     Adapters(win32::ConsoleOutput& console, std::wstring bundleFolder)
-        : log(console), bundle(std::move(bundleFolder))
+        : log(console), machine(log, log, std::move(bundleFolder))
     {
     }
 
     win32::RunLog log;
-    win32::Win32FileSystem files;
-    win32::FolderBundle bundle;
-    win32::Win32Registry registry;
-    win32::Win32Launcher launcher;
-    win32::Win32GuiSession gui;
-    win32::Win32Pause pause;
-    win32::Win32Firewall firewall;
-    win32::Win32AutomaticService service{win32::Widen(kServiceName)};
-    win32::Win32CredentialReader credentials;
-    win32::Win32Calendar calendar;
-    Platform platform{files,    bundle,  registry,    launcher, gui,      pause,
-                      log,      log,     firewall,    service,  credentials, calendar,
-                      win32::ProcessTag()};
+    win32::Win32Machine machine;
+    Platform& platform = machine.platform();
 };
 
 // Opens the /log file, which must not land among the files the run changes in `config` (empty
@@ -80,14 +60,14 @@ constexpr DWORD kComModel = COINIT_MULTITHREADED;
 int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
     const win32::ComScope com(kComModel);
-    Adapters machine(console, win32::BundleFolder(options.credenciais));
+    Adapters run(console, win32::BundleFolder(options.credenciais));
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
-        const std::string config = UnattendedConfigFolder(options, machine.files, machine.registry, context);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+        const std::string config = UnattendedConfigFolder(options, run.platform.files, run.platform.registry, context);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
             return *refused;
     }
-    const int code = RunUnattended(options, machine.platform, context);
+    const int code = RunUnattended(options, run.platform, context);
     if (code == kExitUsage)
         console.Write(std::string("\n") + UsageText());
     return code;
@@ -108,26 +88,26 @@ std::string RemovalConfigFolder(const UnattendedOptions& options, FileSystem& fi
 int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
     const win32::ComScope com(kComModel);
-    Adapters machine(console, {});  // the way back reads no credentials
+    Adapters run(console, {});  // the way back reads no credentials
     if (options.log) {
-        const std::string config = RemovalConfigFolder(options, machine.files, machine.registry);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+        const std::string config = RemovalConfigFolder(options, run.platform.files, run.platform.registry);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
             return *refused;
     }
-    return RunUnattendedRemoval(options, machine.platform);
+    return RunUnattendedRemoval(options, run.platform);
 }
 
 int RunCheck(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
     const win32::ComScope com(kComModel);
-    Adapters machine(console, {});  // the check reads the config folder's files, no bundle
+    Adapters run(console, {});  // the check reads the config folder's files, no bundle
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
-        const std::string config = RemovalConfigFolder(options, machine.files, machine.registry);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, machine.log, console))
+        const std::string config = RemovalConfigFolder(options, run.platform.files, run.platform.registry);
+        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
             return *refused;
     }
-    return RunUnattendedCheck(options, machine.platform, context);
+    return RunUnattendedCheck(options, run.platform, context);
 }
 
 }  // namespace

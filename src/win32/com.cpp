@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "setup/strings.h"
-#include "setup/texts.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
 #include "system_dlls.h"
 #include "text.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "setup/errors.h"
+#include "setup/text/errors.h"
 
 namespace prumo::win32 {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "handles.h"
-#include "setup/errors.h"
+#include "setup/text/errors.h"
 
 namespace prumo::win32 {
 

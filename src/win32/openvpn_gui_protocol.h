@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "setup/handoff.h"  // GuiExitCode: what a later instance's exit code says
+#include "setup/changes/handoff.h"  // GuiExitCode: what a later instance's exit code says
 
 namespace prumo::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "setup/errors.h"
+#include "setup/text/errors.h"
 
 namespace prumo::win32 {
 

@@ -21,7 +21,7 @@ void Trace(const char*) {}
 #include <vector>
 
 #include "handles.h"
-#include "setup/file_set.h"
+#include "setup/changes/file_set.h"
 
 namespace prumo::win32::hooks {
 namespace {
@@ -51,7 +51,7 @@ std::optional<HaltPoint> ReadHaltPoint()
 
 // The set being applied, as its journal names it, and how many of its targets changed.
 struct FollowedSet {
-    std::vector<SetEntry> entries;
+    SetChanges changes;
     bool replacing = false;
     std::size_t changed = 0;
 };
@@ -83,8 +83,8 @@ void Appended(const std::string& path, std::string_view bytes)
     if (!path.ends_with(kJournalName))
         return;
     FollowedSet& set = Followed();
-    if (const std::optional<Journal> journal = ParseJournal(bytes); journal && !journal->entries.empty()) {
-        set = {journal->entries, false, 0};
+    if (std::optional<Journal> journal = ParseJournal(bytes); journal && !journal->changes.empty()) {
+        set = {std::move(journal->changes), false, 0};
     } else if (bytes == kJournalReplacing) {
         set.replacing = true;
         HaltIfAsked(0);
@@ -99,12 +99,8 @@ void Moved(const std::string& from, const std::string& to)
     if (!set.replacing)
         return;
     // A target changed when its new file took its name, or, leaving the set, it went aside.
-    for (const SetEntry& entry : set.entries) {
-        if (entry.kind == SetEntry::Kind::Value)
-            continue;
-        const bool changed = entry.kind == SetEntry::Kind::Replace ? from == entry.staged && to == entry.target
-                                                                   : from == entry.target && to == entry.aside;
-        if (changed) {
+    for (const auto& change : set.changes) {
+        if (change->MadeByRename(from, to)) {
             HaltIfAsked(++set.changed);
             return;
         }

@@ -1,7 +1,7 @@
 #include "text.h"
 
-#include "setup/strings.h"
-#include "setup/texts.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
 
 namespace prumo::win32 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/errors.h"
+#include "setup/text/errors.h"
 
 namespace prumo::win32 {
 

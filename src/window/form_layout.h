@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "setup/roles.h"
+#include "setup/model/roles.h"
 
 namespace prumo::layout {
 

@@ -8,22 +8,15 @@
 
 #include "controls.h"
 #include "resource.h"
-#include "setup/automatic_service.h"
-#include "setup/errors.h"
-#include "setup/installation.h"
-#include "setup/save.h"
-#include "setup/texts.h"
-#include "win32/bundle.h"
+#include "setup/commands/save.h"
+#include "setup/model/installation.h"
+#include "setup/text/errors.h"
+#include "setup/text/texts.h"
 #include "win32/com.h"
-#include "win32/credential_reader.h"
 #include "win32/dpi.h"
-#include "win32/firewall.h"
-#include "win32/launcher.h"
-#include "win32/message_boxes.h"
-#include "win32/openvpn_gui.h"
-#include "win32/system_time.h"
-#include "win32/registry.h"
-#include "win32/service_control.h"
+#include "win32/message_boxes_win32.h"
+#include "win32/platform_win32.h"
+#include "win32/registry_win32.h"
 #include "win32/system_dlls.h"
 #include "win32/text.h"
 
@@ -464,20 +457,10 @@ void TForm1::SpeedButton1Click()
 void TForm1::SpeedButton2Click()
 {
     ReadControls();
-    win32::FolderBundle bundle(bundleFolder_);
-    win32::Win32Registry registry;
-    win32::Win32Launcher launcher;
-    win32::Win32GuiSession gui;
-    win32::Win32Pause pause;
     win32::Win32MessageBoxes messages(window_, title_);
     NoLog log;  // the window keeps no log
-    win32::Win32Firewall firewall;
-    win32::Win32AutomaticService service(win32::Widen(kServiceName));
-    win32::Win32CredentialReader credentials;
-    win32::Win32Calendar calendar;
-    Platform platform{files_,   bundle,  registry, launcher, gui,         pause,
-                      messages, log,     firewall, service,  credentials, calendar,
-                      win32::ProcessTag()};
+    win32::Win32Machine machine(messages, log, bundleFolder_);
+    Platform& platform = machine.platform();
     try {
         // Once the files and the log-on start are in, the application ends after its box,
         // whether or not OpenVPN GUI took the profile.

@@ -11,8 +11,8 @@
 
 #include "form_layout.h"
 #include "layout_scale.h"
-#include "setup/state.h"
-#include "win32/files.h"
+#include "setup/model/state.h"
+#include "win32/file_system_win32.h"
 
 namespace prumo {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/texts.h"
+#include "setup/text/texts.h"
 #include "window/form_layout.h"
 #include "window/layout_scale.h"
 

@@ -5,9 +5,9 @@
 #include <cwctype>
 #include <initializer_list>
 
+#include "scratch.h"
 #include "window/form_layout.h"
 #include "window/palette.h"
-#include "scratch.h"
 
 namespace prumo::e2e {
 namespace {

@@ -19,20 +19,21 @@
 #include "../gui_double/gui_double.h"
 #include "driver.h"
 #include "firewall_rules_file.h"
-#include "window/layout_scale.h"
-#include "window/palette.h"
 #include "scratch.h"
-#include "test_pki.h"
-#include "setup/errors.h"
-#include "setup/file_set.h"
-#include "setup/handoff.h"
-#include "setup/strings.h"
-#include "setup/server_port.h"
-#include "setup/unattended.h"
-#include "setup/texts.h"
+#include "setup/changes/change_kinds.h"
+#include "setup/changes/file_set.h"
+#include "setup/changes/handoff.h"
+#include "setup/changes/server_port.h"
+#include "setup/commands/unattended.h"
+#include "setup/text/errors.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
 #include "standin_service.h"
+#include "test_pki.h"
 #include "test_value.h"
 #include "win32/text.h"
+#include "window/layout_scale.h"
+#include "window/palette.h"
 
 namespace prumo::e2e {
 namespace {
@@ -1707,9 +1708,9 @@ TEST_F(Unattended, APlantedJournalNamingAnOutsideFileLeavesItAlone)
     ASSERT_TRUE(WriteWhole(outside, "[fonts]\r\n"));
     ASSERT_TRUE(WriteWhole(outside + L".9-0.bak", "planted\r\n"));
     const std::string target = prumo::win32::Narrow(outside);
-    const std::string journal = prumo::JournalHead({{prumo::SetEntry::Kind::Replace, target, target + ".9-0.tmp",
-                                              target + ".9-0.bak", true, {}}}) +
-                                prumo::kJournalReplacing;
+    prumo::SetChanges planted;
+    planted.push_back(prumo::FileReplacement(target, target + ".9-0.tmp", target + ".9-0.bak", true));
+    const std::string journal = prumo::JournalHead(planted) + prumo::kJournalReplacing;
     const std::wstring journalPath = kConfig + L"\\Prumo.journal";
     ASSERT_TRUE(WriteWhole(journalPath, journal));
 

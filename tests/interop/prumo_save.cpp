@@ -7,18 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "setup/errors.h"
-#include "setup/save.h"
-#include "setup/strings.h"
-#include "win32/bundle.h"
-#include "win32/credential_reader.h"
-#include "win32/files.h"
-#include "win32/firewall.h"
-#include "win32/launcher.h"
-#include "win32/openvpn_gui.h"
-#include "win32/system_time.h"
-#include "win32/registry.h"
-#include "win32/service_control.h"
+#include "setup/commands/save.h"
+#include "setup/text/errors.h"
+#include "setup/text/strings.h"
+#include "win32/platform_win32.h"
 #include "win32/text.h"
 
 namespace {
@@ -57,21 +49,10 @@ int wmain(int argc, wchar_t** argv)
     // lists this scratch installation's config).
     state.startGui = false;
 
-    win32::Win32FileSystem files;
-    win32::FolderBundle bundle(win32::BundleFolder());
-    win32::Win32Registry registry;
-    win32::Win32Launcher launcher;
-    win32::Win32GuiSession gui;
-    win32::Win32Pause pause;
     Console console;
     NoLog log;
-    win32::Win32Firewall firewall;
-    win32::Win32AutomaticService service(L"OpenVPNService");
-    win32::Win32CredentialReader credentials;
-    win32::Win32Calendar calendar;
-    Platform platform{files,   bundle,   registry, launcher,    gui,      pause,
-                      console, log,      firewall, service,     credentials, calendar,
-                      win32::ProcessTag()};
+    win32::Win32Machine machine(console, log, win32::BundleFolder());
+    Platform& platform = machine.platform();
     try {
         return Save(state, platform) == SaveOutcome::Finished ? 0 : 1;
     } catch (const std::exception& error) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line_cases.h"
-#include "setup/command_line.h"
+#include "commands/command_line_cases.h"
+#include "setup/commands/command_line.h"
 #include "win32/program.h"
 #include "win32/text.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "setup/credentials.h"
+#include "setup/checks/credentials.h"
 #include "test_pki.h"
-#include "win32/credential_reader.h"
-#include "win32/system_time.h"
+#include "win32/clock_win32.h"
+#include "win32/credential_reader_win32.h"
 
 namespace prumo::win32 {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "firewall_rules_file.h"
 #include "scratch.h"
-#include "setup/errors.h"
-#include "setup/strings.h"
-#include "setup/server_port.h"
-#include "setup/texts.h"
-#include "win32/firewall.h"
+#include "setup/changes/server_port.h"
+#include "setup/text/errors.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
+#include "win32/firewall_win32.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
