@@ -62,20 +62,17 @@ ns_made=0
 pids=()
 
 cleanup() {
-    local pid alive
-    for pid in "${pids[@]}"; do
+    local i pid
+    # The client first, then the server: a server that went first would leave "Connection
+    # reset" as the client's last word, which is no longer the tunnel that came up. Bounded:
+    # each gets 5 s to leave, then is forced.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
         kill -TERM "$pid" 2>/dev/null
-    done
-    # Bounded: give OpenVPN 5 s to leave, then force it.
-    for _ in $(seq 50); do
-        alive=0
-        for pid in "${pids[@]}"; do
-            kill -0 "$pid" 2>/dev/null && alive=1
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
         done
-        [ $alive -eq 0 ] && break
-        sleep 0.1
-    done
-    for pid in "${pids[@]}"; do
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
