@@ -14,3 +14,11 @@ target_link_libraries(prumo_msi_command_tests PRIVATE msi shell32 gtest_main)
 target_link_options(prumo_msi_command_tests PRIVATE -static)
 add_test(NAME msi_command COMMAND prumo_msi_command_tests)
 set_tests_properties(msi_command PROPERTIES TIMEOUT 120)
+
+# The package under Wine's msiexec, in a prefix of its own: install, a bad bundle, repair,
+# upgrade, downgrade and uninstall. It builds its packages with tools/msi from this build's
+# Prumo.exe and prumo-msi.dll.
+add_test(NAME msi
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/msi/msi.test.sh $<TARGET_FILE:Prumo> $<TARGET_FILE:prumo_msi_actions>
+                 $<TARGET_FILE:openvpn_gui_standin> $<TARGET_FILE:firewall_double> ${PRUMO_TEST_PKI})
+set_tests_properties(msi PROPERTIES FIXTURES_REQUIRED test_pki TIMEOUT 600)
