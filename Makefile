@@ -1,6 +1,6 @@
 # The two everyday commands: `make run` builds Prumo.exe and starts it under Wine;
 # `make test` builds everything and runs every test suite, natively and under Wine.
-# `make release` makes dist/Prumo-<version>.zip from the committed tree (tools/release).
+# `make release` makes dist/Prumo-<version>.zip and .msi from the committed tree (tools/release).
 BUILD   := build
 NATIVE  := $(BUILD)/native
 SANITIZE := $(BUILD)/sanitize
@@ -11,7 +11,7 @@ JOBS    := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := g++ make cmake googletest libgtest-dev \
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
             wine wine64 fonts-wine xvfb xauth x11-apps imagemagick openssl openvpn iproute2 mksh posh \
-            git zip unzip osslsigncode
+            git zip unzip osslsigncode wixl msitools gir1.2-libmsi-1.0 python3-gi
 
 .PHONY: test run exe bench release deps native sanitize windows clean
 

@@ -2,11 +2,11 @@
 # Tests for tools/release: bash tests/release/release.test.sh <refusals|reproducible|signed>
 #   refusals      bad input stops the release before anything is built or removed (seconds)
 #   reproducible  two unsigned releases of HEAD, made in different folders, at different
-#                 times, with different umasks and time zones, are the same bytes; what they
-#                 hold is checked (two builds)
-#   signed        a release signed with a throwaway code-signing certificate verifies, runs
-#                 under Wine, and fails verification with one byte changed; a signature that
-#                 does not verify leaves no release (one build, reused)
+#                 times, with different umasks and time zones, are the same bytes (the zip and
+#                 the package); what they hold is checked (two builds)
+#   signed        a release signed with a throwaway code-signing certificate verifies (Prumo.exe
+#                 and the package), runs under Wine, and fails verification with one byte
+#                 changed; a signature that does not verify leaves no release (one build, reused)
 # The releases are of this checkout's HEAD (its uncommitted changes left out), built in
 # scratch folders of the test's own; nothing goes to dist/ or build/.
 
@@ -81,6 +81,17 @@ check_release_folder() {  # DIR NAME
 
 unzip_into() { rm -rf "$2" && mkdir -p "$2" && unzip -q "$1" -d "$2"; }
 
+# The package's Prumo.exe is the one of the zip beside it.
+check_package_program() {  # MSI EXE
+    local out=$work/msi-files
+    rm -rf "$out" && mkdir -p "$out"
+    (cd "$out" && msiextract "$1" >/dev/null 2>&1)
+    local extracted
+    extracted=$(find "$out" -type f -name Prumo.exe)
+    check "the package holds the release's Prumo.exe ($extracted)" cmp -s "$extracted" "$2"
+}
+msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'; }
+
 # ---- refusals -------------------------------------------------------------------------------
 
 # A small checkout holding only the script: every refusal comes before a build.
@@ -106,6 +117,7 @@ refusals() {
         "a version part over 65535|VERSION=1.2.65536|--allow-dirty --dist $dist|2|from 0 to 65535"
         "a version with a leading zero|VERSION=1.02.3|--allow-dirty --dist $dist|2|is not a version"
         "a version with a quote|VERSION=1.2.3\"|--allow-dirty --dist $dist|2|is not a version"
+        "a version the package cannot take|VERSION=256.0.0|--allow-dirty --dist $dist|2|at most 255"
         "a time that is no number|SOURCE_DATE_EPOCH=yesterday|--allow-dirty --dist $dist|2|is not a time"
         "a key without a certificate|SIGN_KEY=$work/r.key|--allow-dirty --dist $dist|2|without SIGN_CERT"
         "a certificate without a key|SIGN_CERT=$work/r.pem|--allow-dirty --dist $dist|2|SIGN_KEY must name"
@@ -147,6 +159,9 @@ reproducible() {
         "$release" --allow-dirty --dist "$b/dist" 2>&1) || { bad "the second release failed: $out"; return; }
     check "the same Prumo.exe" cmp "$a/dist/Prumo-1.0.0/Prumo.exe" "$b/dist/Prumo-1.0.0/Prumo.exe"
     check "the same zip" cmp "$a/dist/Prumo-1.0.0.zip" "$b/dist/Prumo-1.0.0.zip"
+    check "the same package" cmp "$a/dist/Prumo-1.0.0.msi" "$b/dist/Prumo-1.0.0.msi"
+    check "dist holds the folder, the zip and the package" test "$(ls -A "$a/dist" | LC_ALL=C sort | tr '\n' ' ')" = \
+        "Prumo-1.0.0 Prumo-1.0.0.msi Prumo-1.0.0.zip "
     check "the scratch folders are gone" test -z "$(find "$a/tmp" "$b/tmp" -mindepth 1)"
 
     unzip_into "$a/dist/Prumo-1.0.0.zip" "$a/unzipped"
@@ -167,6 +182,14 @@ reproducible() {
     line=$(cat "$work/line")
     check "/? ends with the version and the commit, not \"$line\"" test "$line" = "Prumo 1.0.0 (commit $head_commit)"
     check "/? exits 0, not $usage_exit" test "$usage_exit" = 0
+
+    local msi=$a/dist/Prumo-1.0.0.msi
+    check_package_program "$msi" "$exe"
+    check "the package is version 1.0.0" test "$(msi_property "$msi" ProductVersion)" = 1.0.0
+    check "the package's time is the commit's" \
+        sh -c "TZ=UTC msiinfo suminfo '$msi' | grep -qx 'Created: $(TZ=UTC LC_ALL=C date -d "@$head_time" '+%a %b %e %H:%M:%S %Y')'"
+    check "the package names the commit" sh -c "msiinfo suminfo '$msi' | grep -q 'commit $head_commit'"
+    check "the package is unsigned" sh -c "! msiinfo streams '$msi' | grep -q DigitalSignature"
 }
 
 # ---- signed ---------------------------------------------------------------------------------
@@ -221,9 +244,16 @@ signed() {
         test "$line" = "Prumo 2.3.4 (commit $head_commit)"
     check "the signed file runs: /? exits 0, not $usage_exit" test "$usage_exit" = 0
 
+    local msi=$s/dist/$name.msi
+    check "the package's signature verifies against the CA" osslsigncode verify -in "$msi" -CAfile "$c/ca.pem" -ignore-cdp >/dev/null 2>&1
+    check "the package's signature does not verify against another CA" sh -c "! osslsigncode verify -in '$msi' -CAfile '$c/other-ca.pem' -ignore-cdp >/dev/null 2>&1"
+    check_package_program "$msi" "$exe"
+    check "the package is version 2.3.4" test "$(msi_property "$msi" ProductVersion)" = 2.3.4
+
     # The same key, the same time, no timestamp: the same signed bytes (the build is reused).
     out=$(sign "$s/again" "$c/ca.pem") || bad "the second signed release failed: $out"
     check "signed again with the same key: the same zip" cmp "$s/dist/$name.zip" "$s/again/$name.zip"
+    check "signed again with the same key: the same package" cmp "$s/dist/$name.msi" "$s/again/$name.msi"
 
     # Verified against a CA that did not issue the certificate: no release, the earlier one gone.
     mkdir -p "$s/refused"
