@@ -2,6 +2,7 @@
 set(PRUMO_WIN32_LINK -static -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
 
 add_library(prumo_win32 STATIC
+    src/win32/access_rights_win32.cpp
     src/win32/account.cpp
     src/win32/clock_win32.cpp
     src/win32/com.cpp

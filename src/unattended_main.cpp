@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "setup/changes/automatic_service.h"
 #include "setup/commands/command_line.h"
 #include "setup/commands/remove.h"
 #include "setup/commands/unattended.h"
+#include "setup/model/paths.h"
 #include "setup/text/errors.h"
 #include "setup/text/strings.h"
 #include "setup/text/texts.h"
@@ -40,13 +42,39 @@ struct Adapters {
     Platform& platform = machine.platform();
 };
 
-// Opens the /log file, which must not land among the files the run changes in `config` (empty
-// when it changes none), nor be one of them. A usage error's exit code when it cannot be.
-std::optional<int> OpenLog(const std::string& path, const std::string& config, win32::RunLog& log,
+// A folder the /log file must not land in, and the refusal that says so ({} the log, the folder).
+struct NoLogIn {
+    std::string folder;
+    const char* refusal;
+};
+
+// The folders a log must stay out of: the installation's config (empty when the run changes
+// none), its automatic-start folder, from which OpenVPN's service would run it as a profile, and
+// the bundle's, whose items it would spoil.
+std::vector<NoLogIn> FoldersWithoutLog(const std::string& config, Platform& platform, const std::string& bundle)
+{
+    std::vector<NoLogIn> folders;
+    if (!config.empty()) {
+        folders.push_back({config, texts::kLogInConfig});
+        const std::string root(FolderPart(config));
+        const std::string autostart = AutostartFolder(platform.registry, platform.gui, root);
+        if (IsFullPath(autostart))
+            folders.push_back({autostart, texts::kLogInConfig});
+    }
+    folders.push_back({bundle, texts::kLogInBundle});
+    return folders;
+}
+
+// Opens the /log file, which must not land in any of `folders` (compared as the files they are,
+// whatever the spelling: short names, a SUBST or mapped drive), nor be a file of another name.
+// A usage error's exit code when it cannot be.
+std::optional<int> OpenLog(const std::string& path, const std::vector<NoLogIn>& folders, win32::RunLog& log,
                            win32::ConsoleOutput& console)
 {
-    if (!config.empty() && win32::IsInsideFolder(win32::Widen(path), win32::Widen(config)))
-        return Usage(console, FillIn(texts::kLogInConfig, {path, config}));
+    for (const NoLogIn& folder : folders) {
+        if (!folder.folder.empty() && win32::IsInsideFolder(win32::Widen(path), win32::Widen(folder.folder)))
+            return Usage(console, FillIn(folder.refusal, {path, folder.folder}));
+    }
     if (const SystemError error = log.OpenFile(win32::Widen(path)))
         return Usage(console, FillIn(texts::kCannotOpenLog, {path, error.text}));
     return std::nullopt;
@@ -60,11 +88,13 @@ constexpr DWORD kComModel = COINIT_MULTITHREADED;
 int RunSave(const UnattendedOptions& options, win32::ConsoleOutput& console)
 {
     const win32::ComScope com(kComModel);
-    Adapters run(console, win32::BundleFolder(options.credenciais));
+    const std::wstring bundle = win32::BundleFolder(options.credenciais);
+    Adapters run(console, bundle);
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
         const std::string config = UnattendedConfigFolder(options, run.platform.files, run.platform.registry, context);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
+        if (const std::optional<int> refused =
+                OpenLog(*options.log, FoldersWithoutLog(config, run.platform, win32::Narrow(bundle)), run.log, console))
             return *refused;
     }
     const int code = RunUnattended(options, run.platform, context);
@@ -91,7 +121,9 @@ int RunRemoval(const UnattendedOptions& options, win32::ConsoleOutput& console)
     Adapters run(console, {});  // the way back reads no credentials
     if (options.log) {
         const std::string config = RemovalConfigFolder(options, run.platform.files, run.platform.registry);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
+        const std::vector<NoLogIn> folders =
+            FoldersWithoutLog(config, run.platform, win32::Narrow(win32::BundleFolder(options.credenciais)));
+        if (const std::optional<int> refused = OpenLog(*options.log, folders, run.log, console))
             return *refused;
     }
     return RunUnattendedRemoval(options, run.platform);
@@ -104,7 +136,9 @@ int RunCheck(const UnattendedOptions& options, win32::ConsoleOutput& console)
     const RunContext context{win32::RunningAsLocalSystem(), win32::InServiceSession()};
     if (options.log) {
         const std::string config = RemovalConfigFolder(options, run.platform.files, run.platform.registry);
-        if (const std::optional<int> refused = OpenLog(*options.log, config, run.log, console))
+        const std::vector<NoLogIn> folders =
+            FoldersWithoutLog(config, run.platform, win32::Narrow(win32::BundleFolder(options.credenciais)));
+        if (const std::optional<int> refused = OpenLog(*options.log, folders, run.log, console))
             return *refused;
     }
     return RunUnattendedCheck(options, run.platform, context);

@@ -91,7 +91,8 @@ void ReadItemFile(ItemRead& read)
         return;
     }
     const UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL, nullptr));
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_NO_RECALL | kNoImpersonation,
+                                                  nullptr));
     if (!file) {
         SortOpenError(read, GetLastError(), texts::kCannotOpenFile);
         return;
@@ -201,5 +202,7 @@ BundleItem FolderBundle::Read(int item, std::size_t limit)
         throw SetupError(read->failure);
     return std::move(read->result);
 }
+
+std::string FolderBundle::Folder() { return Narrow(folder_); }
 
 }  // namespace prumo::win32

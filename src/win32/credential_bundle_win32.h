@@ -29,6 +29,7 @@ public:
     FolderBundle& operator=(const FolderBundle&) = delete;
 
     BundleItem Read(int item, std::size_t limit) override;
+    std::string Folder() override;
 
 private:
     std::wstring folder_;

@@ -12,6 +12,8 @@
 #include "path_resolution.h"
 #include "service_win32.h"
 #include "setup/changes/automatic_service.h"
+#include "setup/text/strings.h"
+#include "setup/text/texts.h"
 #include "test_hooks.h"
 #include "text.h"
 
@@ -72,7 +74,7 @@ SystemError ReplaceableNow(const std::wstring& path)
     const DWORD code = WithRetries([&] {
         const UniqueHandle file = OwnFile(CreateFileW(path.c_str(), DELETE,
                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
         return file ? ERROR_SUCCESS : GetLastError();
     });
     // A missing file, or folder, is not in the way; creating its replacement says the rest.
@@ -123,6 +125,9 @@ private:
 };
 
 constexpr wchar_t kLockName[] = L"Prumo.lock";
+
+// The lock's and the journal's rights: SYSTEM and Administrators alone, nothing inherited.
+constexpr wchar_t kAdministratorsOnlySddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 constexpr DWORD kLockPollMs = 50;
 
 }  // namespace
@@ -148,8 +153,8 @@ bool Win32FileSystem::FileExists(const std::string& path)
         return true;
     // A link counts only when what it points to opens.
     const UniqueHandle target = OwnFile(CreateFileW(wide.c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
     return target != nullptr;
 }
 
@@ -167,6 +172,23 @@ SystemError Win32FileSystem::CheckFolder(const std::string& path)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return Error(ERROR_PATH_NOT_FOUND);
     return {};
+}
+
+SystemError Win32FileSystem::LongPath(const std::string& path, std::string& full)
+{
+    std::wstring wide;
+    if (SystemError error = LongPathName(Widen(path), wide))
+        return error;
+    full = Narrow(wide);
+    return {};
+}
+
+bool Win32FileSystem::OnFixedDisk(const std::string& path)
+{
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
+        return false;
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_FIXED;
 }
 
 SystemError Win32FileSystem::FullFolderPath(const std::string& folder, std::string& full)
@@ -197,7 +219,7 @@ SystemError Win32FileSystem::Create(const std::string& target, const std::string
         security.lpSecurityDescriptor = raw;
     }
     UniqueHandle handle = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_WRITE, 0, &security,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
     if (!handle)
         return LastError();
     file = std::make_unique<Win32NewFile>(std::move(handle));
@@ -253,7 +275,7 @@ SystemError Win32FileSystem::Read(const std::string& path, std::string& bytes)
 {
     const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
     if (!file)
         return LastError();
     return ReadToEnd(file.get(), std::numeric_limits<std::size_t>::max(), bytes);
@@ -281,7 +303,7 @@ SystemError Win32FileSystem::List(const std::string& folder, std::vector<FolderE
 SystemError Win32FileSystem::Append(const std::string& path, std::string_view bytes)
 {
     const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), FILE_APPEND_DATA, 0, nullptr,
-                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
     if (!file)
         return LastError();
     DWORD written = 0;
@@ -293,23 +315,59 @@ SystemError Win32FileSystem::Append(const std::string& path, std::string_view by
     return {};
 }
 
+SystemError Win32FileSystem::CreateProtected(const std::string& path, std::string_view bytes)
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnlySddl, SDDL_REVISION_1, &raw, nullptr))
+        return LastError();
+    const UniqueLocal<void> descriptor(raw);
+    SECURITY_ATTRIBUTES security{sizeof(security), raw, FALSE};
+    const std::wstring wide = LongFormPath(Widen(path));
+    UniqueHandle file = OwnFile(CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
+    if (!file)
+        return LastError();
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        !FlushFileBuffers(file.get())) {
+        // Made just now, and holding less than asked: it goes again, by its handle.
+        const SystemError error = LastError();
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof(remove));
+        return error;
+    }
+    hooks::Appended(path, bytes);
+    return {};
+}
+
 LockResult Win32FileSystem::Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held)
 {
     const std::wstring path = LongFormPath(Widen(folder) + L"\\" + kLockName);
+    // Nobody else may open the lock: a user holding it open would keep every save waiting.
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnlySddl, SDDL_REVISION_1, &raw, nullptr))
+        return {LockStatus::Failed, LastError()};
+    const UniqueLocal<void> descriptor(raw);
+    SECURITY_ATTRIBUTES security{sizeof(security), raw, FALSE};
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+        UniqueHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, &security,
+                                                OPEN_ALWAYS,
+                                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | kNoImpersonation,
                                                 nullptr));
         if (file) {
             held = std::make_unique<FileLock>(std::move(file));
             return {LockStatus::Held, {}};
         }
         const DWORD code = GetLastError();
+        // A folder under the lock's name is no lock anybody holds: waiting would never end.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return {LockStatus::Failed, {ERROR_DIRECTORY, FillIn(texts::kLockIsAFolder, {Narrow(path)})}};
         // Held by another save; or just let go, the file still being deleted, which Windows
         // tells as access denied. Denied with no file there is the folder refusing us.
         const bool another = code == ERROR_SHARING_VIOLATION || code == ERROR_DELETE_PENDING ||
-                          (code == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+                             (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES);
         if (!another)
             return {LockStatus::Failed, Error(code)};
         if (GetTickCount64() >= deadline)
@@ -322,7 +380,8 @@ SystemError Win32FileSystem::ReadOwn(const std::string& path, std::size_t limit,
 {
     const UniqueHandle file = OwnFile(CreateFileW(LongFormPath(Widen(path)).c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | kNoImpersonation,
+                                                  nullptr));
     if (!file)
         return LastError();
     BY_HANDLE_FILE_INFORMATION information{};

@@ -16,6 +16,8 @@ public:
     SystemError CheckReplaceable(const std::string& path) override;
     SystemError CheckFolder(const std::string& path) override;
     SystemError FullFolderPath(const std::string& folder, std::string& full) override;
+    SystemError LongPath(const std::string& path, std::string& full) override;
+    bool OnFixedDisk(const std::string& path) override;
     bool Exists(const std::string& path) override;
     SystemError Create(const std::string& target, const std::string& path, const Protection& protection,
                        std::unique_ptr<NewFile>& file) override;
@@ -27,6 +29,7 @@ public:
     std::string Identity(const std::string& path) override;
     SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) override;
     SystemError Append(const std::string& path, std::string_view bytes) override;
+    SystemError CreateProtected(const std::string& path, std::string_view bytes) override;
     // The lock is a file in the folder, Prumo.lock, open with no sharing and deleted when it
     // closes: every session's saves meet it, and it is free again when its holder dies.
     LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override;

@@ -1,5 +1,6 @@
 #include "log_win32.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "path_resolution.h"
@@ -10,15 +11,33 @@
 namespace prumo::win32 {
 namespace {
 
+std::int64_t Ticks(const SYSTEMTIME& time)
+{
+    FILETIME file{};
+    SystemTimeToFileTime(&time, &file);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(file.dwHighDateTime) << 32 | file.dwLowDateTime);
+}
+
+}  // namespace
+
 std::string Timestamp()
 {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    SYSTEMTIME local = utc;
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    // The local time and how far it stands from UTC, in minutes, rounded as zones are.
+    const std::int64_t minutes = (Ticks(local) - Ticks(utc) + (Ticks(local) >= Ticks(utc) ? 300000000 : -300000000)) /
+                                 600000000;
+    const std::int64_t magnitude = minutes < 0 ? -minutes : minutes;
+    char text[40];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02u%c%02u:%02u", local.wYear, local.wMonth, local.wDay,
+                  local.wHour, local.wMinute, local.wSecond, minutes < 0 ? '-' : '+',
+                  static_cast<unsigned>(magnitude / 60), static_cast<unsigned>(magnitude % 60));
     return text;
 }
+
+namespace {
 
 // Line ends as Windows writes them.
 std::string WithCrLf(const std::string& text)
@@ -38,34 +57,6 @@ void WriteAll(HANDLE handle, const std::string& bytes)
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// The path the system resolved an open file to, without the "\\?\" form: empty when it cannot
-// tell.
-std::wstring FinalPath(HANDLE file)
-{
-    std::wstring final(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        if (length < final.size()) {
-            final.resize(length);
-            break;
-        }
-        final.resize(length + 1);
-    }
-    if (final.starts_with(L"\\\\?\\UNC\\"))
-        return L"\\\\" + final.substr(8);
-    if (final.starts_with(L"\\\\?\\"))
-        return final.substr(4);
-    return final;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 bool IsInsideFolder(const std::wstring& file, const std::wstring& folder)
@@ -77,9 +68,11 @@ bool IsInsideFolder(const std::wstring& file, const std::wstring& folder)
     // spelling), else by its path in any case.
     for (std::size_t cut; (cut = full.find_last_of(L'\\')) != std::wstring::npos && cut > 0;) {
         full.resize(cut);
-        if (!identity.empty() && FileIdentity(full) == identity)
+        // A drive's root keeps its backslash ("X:" alone is that drive's current folder).
+        const std::wstring parent = full.size() == 2 && full[1] == L':' ? full + L'\\' : full;
+        if (!identity.empty() && FileIdentity(parent) == identity)
             return true;
-        if (CompareStringOrdinal(full.c_str(), -1, fullFolder.c_str(), -1, TRUE) == CSTR_EQUAL)
+        if (CompareStringOrdinal(parent.c_str(), -1, fullFolder.c_str(), -1, TRUE) == CSTR_EQUAL)
             return true;
     }
     return false;
@@ -115,40 +108,58 @@ void ConsoleOutput::Write(const std::string& text)
     WriteAll(output_, lines);
 }
 
-SystemError RunLog::OpenFile(const std::wstring& path)
+namespace {
+
+// Whether a folder on the way to `full` is a link or junction.
+bool PassesThroughLink(const std::wstring& full)
 {
-    // Run as SYSTEM, the log must not follow a link or junction planted anywhere on its path:
-    // no folder on the way may be one, and the file opened must be the one asked for.
-    const std::wstring full = FullPath(path);
-    if (full.empty())
-        return LastError();
     for (std::size_t cut = full.find(L'\\', 3); cut != std::wstring::npos; cut = full.find(L'\\', cut + 1)) {
         const DWORD attributes = GetFileAttributesW(LongFormPath(full.substr(0, cut)).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-            return {ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink};
+            return true;
     }
+    return false;
+}
+
+}  // namespace
+
+SystemError RunLog::OpenFile(const std::wstring& path)
+{
+    // Run as SYSTEM, the log must not follow a link or junction planted anywhere on its path:
+    // no folder on the way may be one, before the file is opened nor after, nor may the file.
+    // Short names and drives that stand for folders or shares (SUBST, mapped) are the paths
+    // they spell, not links.
+    const std::wstring full = FullPath(path);
+    if (full.empty())
+        return LastError();
+    if (PassesThroughLink(full))
+        return {ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink};
     UniqueHandle file = OwnFile(CreateFileW(LongFormPath(full).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | kNoImpersonation,
+                                            nullptr));
     if (!file)
         return LastError();
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information))
-        return LastError();
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return Error(ERROR_CANT_ACCESS_FILE);
-    // A second name would let the log append to a file reached another way (a key, a profile).
-    if (information.nNumberOfLinks > 1)
-        return {ERROR_CANT_ACCESS_FILE, texts::kLogHasLinks};
-    if (!SamePath(FinalPath(file.get()), full)) {
-        // Made just now somewhere else than asked: it goes again, by its handle.
+    // Refused once opened: a file made just now goes again, by its handle.
+    const auto refuse = [&](SystemError error) {
         if (created) {
             FILE_DISPOSITION_INFO remove{TRUE};
             SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof(remove));
         }
-        return {ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink};
-    }
+        return error;
+    };
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information))
+        return refuse(LastError());
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return refuse(Error(ERROR_CANT_ACCESS_FILE));
+    // A second name would let the log append to a file reached another way (a key, a profile).
+    if (information.nNumberOfLinks > 1)
+        return refuse({ERROR_CANT_ACCESS_FILE, texts::kLogHasLinks});
+    // A folder of the way made a junction while the file was opened.
+    if (PassesThroughLink(full))
+        return refuse({ERROR_CANT_ACCESS_FILE, texts::kLogThroughLink});
     file_ = std::move(file);
     return {};
 }

@@ -29,7 +29,7 @@ private:
     bool console_ = false;
 };
 
-// A timestamped line a step ("2026-12-14 10:22:33 ..."), in UTF-8, to the console and to the
+// A timestamped line a step ("2026-12-14T10:22:33-03:00 ..."), in UTF-8, to the console and to the
 // log file when there is one; the messages a box would show are written in the same words.
 class RunLog : public Log, public MessageBoxes {
 public:
@@ -45,6 +45,10 @@ private:
     ConsoleOutput& console_;
     UniqueHandle file_;
 };
+
+// The moment as the log's lines begin: local time in ISO 8601 with its offset from UTC
+// ("2026-12-14T21:43:05-03:00").
+std::string Timestamp();
 
 // Whether `file` lies in `folder` or below it.
 bool IsInsideFolder(const std::wstring& file, const std::wstring& folder);

@@ -29,6 +29,34 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
+SystemError LongPathName(const std::wstring& path, std::wstring& full)
+{
+    std::wstring absolute;
+    if (SystemError error = FullPath(path, absolute))
+        return error;
+    const std::wstring form = LongFormPath(absolute);
+    std::wstring buffer(form.size() + 1, L'\0');
+    for (;;) {
+        const DWORD length = GetLongPathNameW(form.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return LastError();
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(length);
+    }
+    // Back from the "\\?\" form it was asked in, when it was.
+    if (form != absolute) {
+        if (buffer.starts_with(L"\\\\?\\UNC\\"))
+            buffer = L"\\\\" + buffer.substr(8);
+        else if (buffer.starts_with(L"\\\\?\\"))
+            buffer = buffer.substr(4);
+    }
+    full = std::move(buffer);
+    return {};
+}
+
 std::wstring LongFormPath(const std::wstring& path)
 {
     if (path.size() < MAX_PATH)
@@ -47,7 +75,8 @@ std::wstring FileIdentity(const std::wstring& path)
 {
     const UniqueHandle opened = OwnFile(CreateFileW(LongFormPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | kNoImpersonation,
+                                                    nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!opened || !GetFileInformationByHandle(opened.get(), &information))
         return {};

@@ -7,8 +7,8 @@ namespace prumo::win32 {
 
 Win32Machine::Win32Machine(MessageBoxes& messages, Log& log, std::wstring bundleFolder)
     : bundle_(std::move(bundleFolder)), service_(Widen(kServiceName)),
-      platform_{files_,    bundle_,  registry_, launcher_, gui_,         pause_,    messages,
-                log,       firewall_, service_,  credentials_, calendar_, ProcessTag()}
+      platform_{files_,    bundle_,  registry_, launcher_,    gui_,      pause_,  messages,
+                log,       firewall_, service_,  credentials_, calendar_, rights_, ProcessTag()}
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "access_rights_win32.h"
 #include "clock_win32.h"
 #include "credential_bundle_win32.h"
 #include "credential_reader_win32.h"
@@ -40,6 +41,7 @@ private:
     Win32AutomaticService service_;
     Win32CredentialReader credentials_;
     Win32Calendar calendar_;
+    Win32AccessRights rights_;
     Platform platform_;
 };
 

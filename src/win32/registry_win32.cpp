@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "account.h"
 #include "handles.h"
 #include "test_hooks.h"
 #include "text.h"
@@ -162,5 +163,9 @@ RegistryFailure Win32Registry::DeleteValue(const Hive& hive, const std::string& 
     hooks::ValueChanged();
     return {};
 }
+
+bool Win32Registry::Loaded(const Hive& hive) { return HiveRoot(hive).status() == ERROR_SUCCESS; }
+
+std::string Win32Registry::CurrentUserSid() { return Narrow(::prumo::win32::CurrentUserSid()); }
 
 }  // namespace prumo::win32

@@ -13,6 +13,8 @@ public:
     RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
                               const std::string& data) override;
     RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) override;
+    bool Loaded(const Hive& hive) override;
+    std::string CurrentUserSid() override;
 };
 
 }  // namespace prumo::win32

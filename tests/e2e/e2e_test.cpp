@@ -31,6 +31,7 @@
 #include "standin_service.h"
 #include "test_pki.h"
 #include "test_value.h"
+#include "win32/handles.h"
 #include "win32/text.h"
 #include "window/layout_scale.h"
 #include "window/palette.h"
@@ -1313,8 +1314,13 @@ TEST_F(Unattended, AClientIsSetUpWithoutAWindow)
         EXPECT_NE(std::string::npos, log.find(step)) << step << "\n" << log;
     EXPECT_EQ(log, run.output);
     const std::string first = log.substr(0, log.find('\n'));
-    EXPECT_EQ(' ', first.at(19)) << first;  // "2026-12-14 10:22:33 "
+    // "2026-12-14T10:22:33-03:00 ": local time, and its offset from UTC.
+    ASSERT_GT(first.size(), 26u) << first;
     EXPECT_EQ('-', first.at(4)) << first;
+    EXPECT_EQ('T', first.at(10)) << first;
+    EXPECT_TRUE(first.at(19) == '+' || first.at(19) == '-') << first;
+    EXPECT_EQ(':', first.at(22)) << first;
+    EXPECT_EQ(' ', first.at(25)) << first;
 }
 
 // A certificate no tunnel can come up with, read by Windows' own cryptography: refused with
@@ -1722,6 +1728,28 @@ TEST_F(Unattended, APlantedJournalNamingAnOutsideFileLeavesItAlone)
         << Log();
     EXPECT_EQ("[fonts]\r\n", ReadWhole(outside));
     EXPECT_EQ("planted\r\n", ReadWhole(outside + L".9-0.bak"));
+    EXPECT_EQ(journal, ReadWhole(journalPath));
+    EXPECT_EQ(std::set<std::wstring>{L"Prumo.journal"}, ConfigNames());
+    EXPECT_FALSE(RunValue());
+}
+
+// A finished save's journal that cannot be removed (a program holds it open): the next save stops
+// saying so (exit 3), and neither takes the journal again nor writes after it.
+TEST_F(Unattended, AFinishedJournalThatCannotBeRemovedStopsTheSave)
+{
+    const std::wstring journalPath = kConfig + L"\\Prumo.journal";
+    const std::string journal =
+        prumo::JournalHead(prumo::SetChanges{}) + prumo::kJournalReplacing + prumo::kJournalCommitted;
+    ASSERT_TRUE(WriteWhole(journalPath, journal));
+    const prumo::win32::UniqueHandle held = prumo::win32::OwnFile(
+        CreateFileW(journalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    const auto bundle = Bundle::Complete();
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    const std::string text = FillIn(texts::kJournalNotRemoved, {prumo::win32::Narrow(journalPath), ""});
+    EXPECT_NE(std::string::npos, Log().find(text.substr(0, text.find('(')))) << Log();
     EXPECT_EQ(journal, ReadWhole(journalPath));
     EXPECT_EQ(std::set<std::wstring>{L"Prumo.journal"}, ConfigNames());
     EXPECT_FALSE(RunValue());

@@ -16,15 +16,7 @@
 #include "setup/text/strings.h"
 #include "test_pki.h"
 #include "test_value.h"
-#include "win32/clock_win32.h"
-#include "win32/credential_bundle_win32.h"
-#include "win32/credential_reader_win32.h"
-#include "win32/file_system_win32.h"
-#include "win32/firewall_win32.h"
-#include "win32/launcher_win32.h"
-#include "win32/openvpn_gui_win32.h"
-#include "win32/registry_win32.h"
-#include "win32/service_win32.h"
+#include "win32/platform_win32.h"
 #include "win32/text.h"
 
 namespace prumo::win32 {
@@ -41,24 +33,13 @@ struct RealSave : ::testing::Test {
     Installation installation;
     ScratchFolder bundleFolder;
     ScratchFolder firewallFolder;  // where the firewall double keeps the rules
-    Win32FileSystem files;
-    FolderBundle bundle{bundleFolder.path()};
-    Win32Registry registry;
-    Win32Launcher launcher;
-    Win32GuiSession gui;
-    Win32Pause pause;
     struct Recorder : MessageBoxes {
         std::vector<std::string> shown;
         void Show(MessageKind, const std::string& text) override { shown.push_back(text); }
     } messages;
     NoLog log;
-    Win32Firewall firewall;
-    Win32AutomaticService service{L"OpenVPNService"};
-    Win32CredentialReader credentials;
-    Win32Calendar calendar;
-    Platform platform{files,    bundle, registry, launcher, gui,         pause,
-                      messages, log,    firewall, service,  credentials, calendar,
-                      ProcessTag()};
+    Win32Machine machine{messages, log, bundleFolder.path()};
+    Platform& platform = machine.platform();
     SetupState state;
 
     std::optional<std::wstring> savedRunValue = RunValue();

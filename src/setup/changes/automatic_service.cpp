@@ -30,14 +30,10 @@ std::string ServiceFailureText(const ServiceFailure& failure)
 
 std::string AutostartFolder(Registry& registry, GuiSession& gui, const std::string& root)
 {
-    for (const auto& [name, folder] : registry.ReadStrings(Hive::LocalMachine, kInstallerKey)) {
-        std::string recorded = gui.Expand(folder);
-        while (recorded.ends_with('\\'))
-            recorded.pop_back();
-        if (SameIgnoringCase(name, kAutostartFolderValue) && !recorded.empty())
-            return recorded;
-    }
-    return root + kAutostartFolder;
+    std::string recorded = gui.Expand(InstallerValue(registry, kAutostartFolderValue));
+    while (recorded.ends_with('\\'))
+        recorded.pop_back();
+    return recorded.empty() ? root + kAutostartFolder : recorded;
 }
 
 SetScope ScopeOf(const std::string& root, const std::string& autostartFolder, const std::string& executable)

@@ -73,10 +73,30 @@ ProgramMatch SameProgramText(std::string executable)
     return [executable = std::move(executable)](std::string_view program) { return SamePathText(program, executable); };
 }
 
+bool IsRunValueOfOurs(std::string_view name)
+{
+    return SameIgnoringCase(name, kRunValue) || SameIgnoringCase(name, kInstallerRunValue);
+}
+
 ProgramMatch SameProgramFile(FileSystem& files, std::string executable)
 {
-    return [&files, executable = std::move(executable)](std::string_view program) {
-        return SameFile(files, std::string(program), executable);
+    std::string executableLong;
+    if (files.LongPath(executable, executableLong))
+        executableLong = executable;
+    return [&files, executable = std::move(executable), executableLong = std::move(executableLong)](
+               std::string_view program) {
+        std::string full;
+        if (files.FullFolderPath(std::string(program), full))
+            return SamePathText(program, executable);
+        if (SamePathText(full, executable) || SamePathText(full, executableLong))
+            return true;
+        if (!IsDrivePath(full) || NamesDevice(full) || !files.OnFixedDisk(full))
+            return false;
+        std::string programLong;
+        if (!files.LongPath(full, programLong) && SamePathText(programLong, executableLong))
+            return true;
+        const std::string identity = files.Identity(full);
+        return !identity.empty() && identity == files.Identity(executable);
     };
 }
 
@@ -103,7 +123,8 @@ std::vector<std::string> CompetingRunValues(const std::vector<std::pair<std::str
 {
     std::vector<std::string> competing;
     for (const auto& [name, command] : values) {
-        if (!SameIgnoringCase(name, ownName) && StartsOpenVpnGui(command, isGui))
+        if (!SameIgnoringCase(name, ownName) && SameIgnoringCase(name, kInstallerRunValue) &&
+            StartsOpenVpnGui(command, isGui))
             competing.push_back(name);
     }
     return competing;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,8 +21,9 @@ std::unique_ptr<SetChange> FileReplacement(std::string target, std::string stage
                                            bool hadOld = false);
 // `target` leaves with the set, kept aside until the set is in.
 std::unique_ptr<SetChange> FileRemoval(std::string target, std::string aside);
-// A Run value of the log-on start given new data, or deleted.
-std::unique_ptr<SetChange> RunValueChange(ValueChange value);
+// A Run value of the log-on start given new data, or deleted. The journal names its hive as
+// `journalHive` (the same hive, by the account's SID for HKEY_CURRENT_USER) when given.
+std::unique_ptr<SetChange> RunValueChange(ValueChange value, std::optional<Hive> journalHive = std::nullopt);
 
 // A Run value as the texts name it: "HKEY_CURRENT_USER\...\Run\OpenVPN".
 std::string RunValuePath(const Hive& hive, std::string_view name);

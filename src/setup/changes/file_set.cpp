@@ -136,11 +136,12 @@ Recovery RecoverInterruptedSet(FileSystem& files, Registry& registry, const std:
     std::vector<std::string> notPutBack;
     switch (journal->phase) {
     case Journal::Phase::Committed:
-        // Every change is in: what is left is side files, which never stop the next save.
+        // Every change is in: what is left is side files, which never stop the next save; but a
+        // journal that stays would be taken again at every start.
         for (const auto& change : journal->changes)
             change->Finish(machine, recovery.leftovers);
-        if (files.Remove(path))
-            recovery.leftovers.push_back(path);
+        if (const SystemError error = files.Remove(path))
+            throw SetupError(FillIn(texts::kJournalNotRemoved, {path, WithoutTrailingStops(error.text)}));
         return recovery;
     case Journal::Phase::Incomplete:
     case Journal::Phase::Staging:
@@ -148,7 +149,15 @@ Recovery RecoverInterruptedSet(FileSystem& files, Registry& registry, const std:
         for (const auto& change : journal->changes)
             whole = change->Abandon(machine) && whole;
         break;
-    case Journal::Phase::Replacing: notPutBack = UndoAll(journal->changes, machine, whole); break;
+    case Journal::Phase::Replacing:
+        // What goes back must be there to go back to: another account's hive is there only
+        // while it is loaded. Then the journal waits, untouched.
+        for (const auto& change : journal->changes) {
+            if (const std::optional<std::string> absent = change->Unreachable(machine))
+                throw SetupError(FillIn(texts::kJournalHiveNotLoaded, {path, *absent}));
+        }
+        notPutBack = UndoAll(journal->changes, machine, whole);
+        break;
     }
     if (!whole || files.Remove(path))
         throw SetupError(NotUndoneText(path, notPutBack));
@@ -192,12 +201,18 @@ SystemError FileSet::Begin()
         if (machine_.files.Exists(target))
             changes_.push_back(FileRemoval(target, SideNames(machine_.files, target, tag_).second));
     }
-    for (const ValueChange& value : values_)
-        changes_.push_back(RunValueChange(value));
-    if (SystemError error = machine_.files.Append(journal_, JournalHead(changes_))) {
-        machine_.files.Remove(journal_);
-        return error;
+    // The journal names the account's own hive by the account's SID: whoever puts the set right
+    // (another administrator, or SYSTEM at start-up) must put the value back in this hive.
+    const std::string sid = machine_.registry.CurrentUserSid();
+    for (const ValueChange& value : values_) {
+        std::optional<Hive> named;
+        if (value.hive == Hive::CurrentUser && !sid.empty())
+            named = Hive::OfAccount(sid);
+        changes_.push_back(RunValueChange(value, named));
     }
+    // A new journal: one already there (of a set that could not be put right) is never added to.
+    if (SystemError error = machine_.files.CreateProtected(journal_, JournalHead(changes_)))
+        return error;
     stage_ = Stage::Begun;
     return {};
 }
@@ -221,9 +236,13 @@ std::vector<std::string> FileSet::Undo()
 void FileSet::Discard()
 {
     stage_ = Stage::Done;
+    bool whole = true;
     for (const auto& change : changes_)
-        change->Abandon(machine_);
-    machine_.files.Remove(journal_);
+        whole = change->Abandon(machine_) && whole;
+    // A new file that could not go (a key, perhaps) stays named by the journal, for the next
+    // start to remove.
+    if (whole)
+        machine_.files.Remove(journal_);
 }
 
 std::optional<FileSet::Failure> FileSet::Apply()

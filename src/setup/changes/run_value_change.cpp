@@ -59,30 +59,51 @@ std::optional<std::optional<std::string>> ParseData(std::string_view field)
 
 class RunValue : public SetChange {
 public:
-    explicit RunValue(ValueChange value) : value_(std::move(value)) {}
+    // `journalHive`: the hive as the journal names it; another process, of another account, may
+    // be the one that puts the set right, and HKEY_CURRENT_USER would be its own hive.
+    RunValue(ValueChange value, Hive journalHive) : value_(std::move(value)), journalHive_(std::move(journalHive)) {}
 
     std::string JournalLine() const override
     {
-        return JournalFields(kRunValueChangeKind.word, {HiveName(value_.hive, true), value_.name,
+        return JournalFields(kRunValueChangeKind.word, {HiveName(journalHive_, true), value_.name,
                                                         DataField(value_.before), DataField(value_.after)});
     }
 
     std::string Target() const override { return RunValuePath(value_.hive, value_.name); }
 
-    // A Run value of an account named by its SID, whose data, before and after, starts the
-    // scope's OpenVPN GUI with nothing or one of Prumo's profiles.
-    std::optional<std::string> Distrusted(const SetScope& scope, SetMachine&) const override
+    // Ours or the installer's Run value of an account named by its SID, whose data, before and
+    // after, starts the scope's OpenVPN GUI with nothing or one of Prumo's profiles, and which
+    // holds one of the two now: the journal acts only on what is Prumo's now, whatever it says.
+    std::optional<std::string> Distrusted(const SetScope& scope, SetMachine& machine) const override
     {
         const Hive& hive = value_.hive;
         const bool account = hive.root != Hive::Root::Users ||
                              (hive.account.starts_with("S-1-") && hive.account.find('\\') == std::string::npos);
+        if (!account || value_.name.find('\\') != std::string::npos || !IsRunValueOfOurs(value_.name))
+            return Target();
+        const ProgramMatch isGui = SameProgramFile(machine.files, scope.executable);
         const auto startsGui = [&](const std::optional<std::string>& data) {
-            return !data || StartsOpenVpnGui(*data, scope.executable);
+            return !data || StartsOpenVpnGui(*data, isGui);
         };
-        if (!account || value_.name.find('\\') != std::string::npos || !startsGui(value_.before) ||
-            !startsGui(value_.after))
+        if (!startsGui(value_.before) || !startsGui(value_.after))
+            return Target();
+        if (!machine.registry.Loaded(hive))
+            return std::nullopt;  // not there to be changed now: Unreachable says so
+        std::optional<std::string> now;
+        for (const auto& [name, data] : machine.registry.ReadStrings(hive, kRunKey)) {
+            if (SameIgnoringCase(name, value_.name))
+                now = data;
+        }
+        if (now != value_.before && now != value_.after)
             return Target();
         return std::nullopt;
+    }
+
+    std::optional<std::string> Unreachable(SetMachine& machine) const override
+    {
+        if (machine.registry.Loaded(value_.hive))
+            return std::nullopt;
+        return HiveName(value_.hive);
     }
 
     std::optional<ChangeFailure> Apply(SetMachine& machine) override
@@ -119,6 +140,7 @@ private:
     }
 
     ValueChange value_;
+    Hive journalHive_;
 };
 
 std::unique_ptr<SetChange> Read(std::span<const std::string_view> f)
@@ -130,14 +152,18 @@ std::unique_ptr<SetChange> Read(std::span<const std::string_view> f)
     const auto after = ParseData(f[3]);
     if (!hive || !before || !after)
         return nullptr;
-    return RunValueChange({*hive, std::string(f[1]), *before, *after});
+    return RunValueChange({*hive, std::string(f[1]), *before, *after}, *hive);
 }
 
 }  // namespace
 
 constinit const ChangeKind kRunValueChangeKind{"value", Read};
 
-std::unique_ptr<SetChange> RunValueChange(ValueChange value) { return std::make_unique<RunValue>(std::move(value)); }
+std::unique_ptr<SetChange> RunValueChange(ValueChange value, std::optional<Hive> journalHive)
+{
+    Hive named = journalHive ? *journalHive : value.hive;
+    return std::make_unique<RunValue>(std::move(value), std::move(named));
+}
 
 std::string RunValuePath(const Hive& hive, std::string_view name)
 {

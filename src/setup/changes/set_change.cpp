@@ -49,13 +49,21 @@ bool IsPlainFullPath(std::string_view path)
     return true;
 }
 
+// The folder is one of the scope's, by its text; or, on this machine's fixed disks, by its
+// identity (a journal is read before anything it names is trusted: no share it names is
+// opened).
 bool InScopeFolder(std::string_view target, const SetScope& scope, FileSystem& files)
 {
     const std::string folder(FolderPart(target));
+    for (const std::string& allowed : scope.folders) {
+        if (SamePathText(folder, allowed))
+            return true;
+    }
+    if (!IsDrivePath(folder) || !files.OnFixedDisk(folder))
+        return false;
     const std::string identity = files.Identity(folder);
     for (const std::string& allowed : scope.folders) {
-        const std::string allowedIdentity = files.Identity(allowed);
-        if (identity.empty() || allowedIdentity.empty() ? SamePathText(folder, allowed) : identity == allowedIdentity)
+        if (!identity.empty() && identity == files.Identity(allowed))
             return true;
     }
     return false;

@@ -63,6 +63,10 @@ public:
     // naming such a thing is not acted on at all.
     virtual std::optional<std::string> Distrusted(const SetScope& scope, SetMachine& machine) const = 0;
 
+    // What of the machine it would change is not there to be changed now (another account's
+    // hive, not loaded), as texts name it; nothing when all is.
+    virtual std::optional<std::string> Unreachable(SetMachine&) const { return std::nullopt; }
+
     // Before the journal is written: takes note of what is there now.
     virtual void Begin(SetMachine&) {}
     // The new file it writes beside its target, when it writes one.

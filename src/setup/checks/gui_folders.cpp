@@ -109,9 +109,9 @@ GuiFolders FindGuiFolders(Registry& registry, GuiSession& gui, FileSystem& files
     GuiFolders folders;
     if (desktop)
         folders.otherAccount = desktop->name.empty() ? desktop->sid : desktop->name;
-    const std::string machine = ValueOf(registry, Hive::LocalMachine, kInstallerKey, kConfigDirValue);
+    const std::string machine = InstallerValue(registry, kConfigDirValue);
     if (machine.empty()) {
-        std::string root = ValueOf(registry, Hive::LocalMachine, kInstallerKey, "");
+        std::string root = InstallerValue(registry, "");
         if (root.empty())
             root = kDefaultRoot;
         folders.machine = root + (root.ends_with('\\') ? "" : "\\") + "config";
@@ -152,7 +152,7 @@ std::optional<std::string> GuiLogFolder(Registry& registry, GuiSession& gui)
 
 std::string ServiceLogFolder(Registry& registry, GuiSession& gui, const std::string& root)
 {
-    const std::string recorded = ValueOf(registry, Hive::LocalMachine, kInstallerKey, kLogDirValue);
+    const std::string recorded = InstallerValue(registry, kLogDirValue);
     return recorded.empty() ? root + "\\log" : gui.Expand(recorded);
 }
 

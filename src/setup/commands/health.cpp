@@ -8,6 +8,7 @@
 #include "setup/changes/file_set.h"
 #include "setup/changes/server_port.h"
 #include "setup/checks/credentials.h"
+#include "setup/checks/folder_trust.h"
 #include "setup/checks/gui_folders.h"
 #include "setup/checks/openvpn_log.h"
 #include "setup/checks/saved_roles.h"
@@ -55,6 +56,7 @@ public:
                 FillIn(texts::kCheckInterruptedSave, {config + "\\" + kJournalName}));
 
         std::string autostartFolder = AutostartFolder(platform_.registry, platform_.gui, target.root);
+        Folders(target, autostartFolder);
         NoLog quiet;
         const SavedRoles saved = FindSavedRoles(target.root, autostartFolder, platform_.files, quiet);
         for (const auto& [path, error] : saved.unreadable)
@@ -101,6 +103,19 @@ private:
         Hive hive;
         std::string name;
     };
+
+    // The folders a save would refuse: where others than administrators may change what
+    // Prumo wrote, or the OpenVPN GUI that starts the tunnel.
+    void Folders(const RemovalTarget& target, const std::string& autostartFolder)
+    {
+        std::vector<std::string> folders{target.root + "\\config", std::string(FolderPart(target.executable))};
+        if (IsFullPath(autostartFolder) && !platform_.files.CheckFolder(autostartFolder))
+            folders.push_back(autostartFolder);
+        for (const std::string& folder : folders) {
+            if (const std::optional<std::string> problem = FolderTrustProblem(platform_.rights, folder))
+                Add(Verdict::Broken, FillIn(texts::kCheckFolder, {folder}), *problem);
+        }
+    }
 
     void RoleLine(const SavedRole& saved)
     {

@@ -194,17 +194,16 @@ void RemoveAll(const std::string& config, const Plan& plan, Platform& platform)
 
 }  // namespace
 
-std::vector<ValueChange> UnhookRunValues(const Hive& hive,
-                                            const std::vector<std::pair<std::string, std::string>>& values,
-                                            std::string_view executable, const ProgramMatch& isGui,
-                                            const std::vector<std::string>& profiles)
+std::vector<ValueChange> UnhookRunValues(const Hive& hive, const std::vector<std::pair<std::string, std::string>>& values,
+                                         std::string_view executable, const ProgramMatch& isGui,
+                                         const std::vector<std::string>& profiles)
 {
     std::vector<ValueChange> changes;
     for (const auto& [name, command] : values) {
         bool connects = false;
         for (const std::string& profile : profiles)
             connects = connects || ConnectsProfile(command, isGui, profile);
-        if (!connects)
+        if (!connects || !IsRunValueOfOurs(name))
             continue;
         if (SameIgnoringCase(name, kRunValue))
             changes.push_back({hive, name, command, std::nullopt});
@@ -220,8 +219,11 @@ std::optional<RemovalTarget> FindRemovalTarget(const std::optional<std::string>&
     if (openvpn) {
         // The executable as a save writes it in the log-on command: its full path.
         std::string executable = *openvpn;
-        if (std::string full; !files.FullFolderPath(executable, full))
+        if (std::string full; !files.FullFolderPath(executable, full)) {
             executable = full;
+            if (std::string longForm; !files.LongPath(full, longForm))
+                executable = longForm;
+        }
         RemovalTarget target{executable, RootOfExecutable(executable, files)};
         const std::string config = target.root + "\\config";
         if (const SystemError error = files.CheckFolder(config)) {

@@ -26,13 +26,12 @@ enum class RemovalOutcome {
 
 // The changes that leave no Run value of the hive connecting one of `profiles`
 // ("cliente3.ovpn") with the OpenVPN GUI at `executable`, known by `isGui` (the file a command
-// names, whatever its spelling): our own value goes; any other (the installer's
-// "OpenVPN-GUI", to which the save gave our command) gets back the plain command, the
-// executable in quotes. Values that start anything else are left alone.
-std::vector<ValueChange> UnhookRunValues(const Hive& hive,
-                                            const std::vector<std::pair<std::string, std::string>>& values,
-                                            std::string_view executable, const ProgramMatch& isGui,
-                                            const std::vector<std::string>& profiles);
+// names, whatever its spelling): our own value goes; the installer's "OpenVPN-GUI", to which the
+// save gave our command, gets back the plain command, the executable in quotes. Values of
+// other names, and values that start anything else, are left alone.
+std::vector<ValueChange> UnhookRunValues(const Hive& hive, const std::vector<std::pair<std::string, std::string>>& values,
+                                         std::string_view executable, const ProgramMatch& isGui,
+                                         const std::vector<std::string>& profiles);
 
 // The installation whose role goes: the one `/openvpn` names, or else the first the
 // installer's record or the default place gives whose config folder exists. Nothing when

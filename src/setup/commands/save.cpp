@@ -11,6 +11,7 @@
 #include "setup/changes/installation_lock.h"
 #include "setup/changes/server_port.h"
 #include "setup/checks/credentials.h"
+#include "setup/checks/folder_trust.h"
 #include "setup/checks/gui_folders.h"
 #include "setup/model/config_files.h"
 #include "setup/model/profile.h"
@@ -101,10 +102,10 @@ Credential CheckedCredential(CredentialBundle& bundle, FileSystem& files, const 
 }
 
 // The Run values a save changes, with their data now. Without the service: our value in the
-// owner's hive gets the log-on command, and so does every other value there, or in the
-// machine's hive (in either view), that starts this OpenVPN GUI plainly or with a profile of
-// ours: at log-on two instances race, and whichever wins must connect the profile. With the
-// service: our values that would start the profile at log-on too go.
+// owner's hive gets the log-on command, and so does the installer's value there, or ours or the
+// installer's in the machine's hive (in either view), when it starts this OpenVPN GUI plainly or
+// with a profile of ours: at log-on two instances race, and whichever wins must connect the
+// profile. With the service: our values that would start the profile at log-on too go.
 std::vector<ValueChange> PlanRunValues(const SetupState& state, const Plan& plan, Platform& platform)
 {
     const ProgramMatch isGui = SameProgramFile(platform.files, state.executablePath);
@@ -143,7 +144,7 @@ std::vector<ValueChange> PlanRunValues(const SetupState& state, const Plan& plan
         if (machine == owner)
             continue;
         for (const auto& [name, data] : platform.registry.ReadStrings(machine, kRunKey)) {
-            if (data != command && StartsOpenVpnGui(data, isGui))
+            if (IsRunValueOfOurs(name) && data != command && StartsOpenVpnGui(data, isGui))
                 changes.push_back({machine, name, data, command});
         }
     }
@@ -377,6 +378,27 @@ SaveOutcome SaveLocked(SetupState& state, bool server, Platform& platform)
     return outcome;
 }
 
+// The refusal when a folder the save writes to, reads from or starts OpenVPN GUI from may be
+// changed by others than administrators; nothing when each deserves trust. The automatic-start
+// folder counts where it is there: a save may remove a profile from it.
+std::optional<std::string> UntrustedFolderText(const SetupState& state, const std::string& autostartFolder,
+                                               Platform& platform)
+{
+    std::vector<std::pair<std::string, const char*>> folders{
+        {state.installRoot + "\\config", texts::kFolderConfig},
+        {std::string(FolderPart(state.executablePath)), texts::kFolderGuiProgram},
+    };
+    if (IsFullPath(autostartFolder) && !platform.files.CheckFolder(autostartFolder))
+        folders.emplace_back(autostartFolder, texts::kFolderAutostart);
+    if (const std::string bundle = platform.bundle.Folder(); !bundle.empty())
+        folders.emplace_back(bundle, texts::kFolderBundle);
+    for (const auto& [folder, what] : folders) {
+        if (const std::optional<std::string> problem = FolderTrustProblem(platform.rights, folder))
+            return FillIn(texts::kFolderNotTrusted, {folder, what, *problem});
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SaveOutcome Save(SetupState& state, Platform& platform)
@@ -386,9 +408,14 @@ SaveOutcome Save(SetupState& state, Platform& platform)
         return SaveOutcome::Stopped;
     // The executable as it is written and compared from here on: its full path, without "." or
     // ".." steps, so that the log-on command names the file plainly.
+    // ".." steps, and with the long name of every step (an 8.3 name is the same file spelled
+    // otherwise), so that the log-on command names the file plainly.
     std::string canonical;
-    if (!platform.files.FullFolderPath(state.executablePath, canonical))
+    if (!platform.files.FullFolderPath(state.executablePath, canonical)) {
         state.executablePath = canonical;
+        if (std::string longForm; !platform.files.LongPath(canonical, longForm))
+            state.executablePath = longForm;
+    }
     UseTypedExecutable(state, platform.files);
     // An executable at the root of a drive or share has no installation around it.
     if (!IsFullPath(state.installRoot)) {
@@ -402,9 +429,13 @@ SaveOutcome Save(SetupState& state, Platform& platform)
     const std::string config = state.installRoot + "\\config";
     if (const SystemError error = platform.files.CheckFolder(config))
         ThrowCannotCreate(ConfigFilePath(state.installRoot, AuthorityCredential().fileName), error);
-    const SetScope scope =
-        ScopeOf(state.installRoot, AutostartFolder(platform.registry, platform.gui, state.installRoot),
-                state.executablePath);
+    const std::string autostartFolder = AutostartFolder(platform.registry, platform.gui, state.installRoot);
+    if (const std::optional<std::string> untrusted = UntrustedFolderText(state, autostartFolder, platform)) {
+        platform.messages.Show(MessageKind::Warning, *untrusted);
+        return SaveOutcome::Refused;
+    }
+    platform.log.Note(FillIn(texts::kNoteBundleFolder, {platform.bundle.Folder()}));
+    const SetScope scope = ScopeOf(state.installRoot, autostartFolder, state.executablePath);
     return UnderInstallationLock(config, scope, texts::kSaveBusy, SaveOutcome::Busy, platform,
                                  [&](Platform& locked) { return SaveLocked(state, role->server, locked); });
 }

@@ -18,8 +18,9 @@ enum class SaveOutcome {
                    // saying which was shown
     Busy,          // another save kept the installation's folder too long; nothing was
                    // touched, and the warning saying so was shown
-    Refused,       // an item of the bundle would bring no tunnel up; nothing was touched, and
-                   // the warning saying which and why was shown
+    Refused,       // an item of the bundle would bring no tunnel up, or a folder the save uses may
+                   // be changed by others than administrators; nothing was touched, and the
+                   // warning saying which and why was shown
 };
 
 inline constexpr unsigned kPauseBeforeAutostart = 500;  // milliseconds

@@ -58,7 +58,8 @@ bool OpenVpnSwitchNamesAnInstallation(const UnattendedOptions& options, Platform
 {
     if (!options.openvpn)
         return true;
-    if (!SameIgnoringCase(FileNamePart(*options.openvpn), kExecutableName)) {
+    // The same rule as a save's: the name exactly as OpenVPN's installer writes it.
+    if (FileNamePart(*options.openvpn) != kExecutableName) {
         platform.messages.Show(MessageKind::Warning, texts::kWrongExecutable);
         return false;
     }

@@ -1,6 +1,25 @@
 #include "installation.h"
 
+#include "setup/text/strings.h"
+
 namespace prumo {
+
+std::vector<std::pair<std::string, std::string>> InstallerValues(Registry& registry)
+{
+    std::vector<std::pair<std::string, std::string>> values = registry.ReadStrings(Hive::LocalMachine, kInstallerKey);
+    if (values.empty())
+        values = registry.ReadStrings(Hive::LocalMachine32, kInstallerKey);
+    return values;
+}
+
+std::string InstallerValue(Registry& registry, std::string_view name)
+{
+    for (const auto& [valueName, data] : InstallerValues(registry)) {
+        if (SameIgnoringCase(valueName, name))
+            return data;
+    }
+    return {};
+}
 
 std::string ExecutableOf(std::string_view root)
 {
@@ -10,7 +29,7 @@ std::string ExecutableOf(std::string_view root)
 std::vector<std::string> InstallationCandidates(Registry& registry)
 {
     std::vector<std::string> roots;
-    for (const auto& [name, folder] : registry.ReadStrings(Hive::LocalMachine, kInstallerKey)) {
+    for (const auto& [name, folder] : InstallerValues(registry)) {
         std::string_view root = folder;
         while (root.ends_with('\\'))
             root.remove_suffix(1);

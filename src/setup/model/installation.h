@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "setup/ports/file_system.h"
@@ -18,6 +19,13 @@ inline constexpr char kExecutableName[] = "openvpn-gui.exe";
 
 // Where the OpenVPN installer records its folder (HKEY_LOCAL_MACHINE, default value).
 inline constexpr char kInstallerKey[] = "SOFTWARE\\OpenVPN";
+
+// The values the installer recorded under kInstallerKey: in the machine's own view, or, where that
+// has none, in the 32-bit view, where a 32-bit OpenVPN on 64-bit Windows records itself.
+std::vector<std::pair<std::string, std::string>> InstallerValues(Registry& registry);
+
+// One of them by name, in any case; empty when it is not there.
+std::string InstallerValue(Registry& registry, std::string_view name);
 
 // OpenVPN GUI's executable in an installation root: root, "\bin\openvpn-gui.exe".
 std::string ExecutableOf(std::string_view root);

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include <algorithm>
+
 #include "setup/ports/file_system.h"
 #include "setup/text/errors.h"
 #include "setup/text/strings.h"
@@ -81,6 +83,28 @@ bool IsFullPath(std::string_view path)
         return false;
     const std::size_t shareEnd = path.find('\\', serverEnd + 1);
     return shareEnd != std::string_view::npos && shareEnd > serverEnd + 1;
+}
+
+bool IsDrivePath(std::string_view path) { return HasDriveAt(path, 0) && path.size() > 2 && path[2] == '\\'; }
+
+bool NamesDevice(std::string_view path)
+{
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find_first_of("\\/", at), path.size());
+        std::string_view step = path.substr(at, end - at);
+        step = step.substr(0, step.find('.'));
+        while (!step.empty() && (step.back() == ' ' || step.back() == ':'))
+            step.remove_suffix(1);
+        const std::string name = AsciiLower(step);
+        if (name == "con" || name == "prn" || name == "aux" || name == "nul" || name == "conin$" ||
+            name == "conout$")
+            return true;
+        if (name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '1' &&
+            name[3] <= '9')
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 std::string_view FileNamePart(std::string_view path)

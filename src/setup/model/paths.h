@@ -21,6 +21,13 @@ inline constexpr std::size_t kMaxPath = 259;
 // prefixes ("\\?\", "\\.\") are not taken.
 bool IsFullPath(std::string_view path);
 
+// A full path on a drive of this machine: a letter, a colon and a backslash ("C:\...").
+bool IsDrivePath(std::string_view path);
+
+// Whether a step of the path is one of the names Windows opens as a device in any folder (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$), with or without an extension.
+bool NamesDevice(std::string_view path);
+
 // The part after the last "\" or ":"; empty when the path ends in one.
 std::string_view FileNamePart(std::string_view path);
 

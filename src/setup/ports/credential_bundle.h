@@ -20,6 +20,8 @@ public:
     // `limit` bytes, or it is not a file on a disk (a pipe, a device): then it is not read.
     // Throws SetupError for an item that is there but cannot be read.
     virtual BundleItem Read(int item, std::size_t limit) = 0;
+    // The folder the items are read from, as the texts name it.
+    virtual std::string Folder() = 0;
 };
 
 }  // namespace prumo

@@ -84,6 +84,12 @@ public:
     virtual SystemError CheckFolder(const std::string& path) = 0;
     // The folder made absolute against the current folder (of its drive).
     virtual SystemError FullFolderPath(const std::string& folder, std::string& full) = 0;
+    // The full path in its long form: every short (8.3) name of an existing step replaced by its
+    // long name, as the system reads them; fails where a step cannot be read.
+    virtual SystemError LongPath(const std::string& path, std::string& full) = 0;
+    // Whether the drive of a path of the form "X:\..." is a fixed disk of this machine: not a
+    // network drive, a removable one or a CD.
+    virtual bool OnFixedDisk(const std::string& path) = 0;
     // Whether anything, file or folder, is at the path.
     virtual bool Exists(const std::string& path) = 0;
     // Creates the new file `path`, which must not exist yet, that will replace `target`;
@@ -109,8 +115,12 @@ public:
     virtual SystemError List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Appends to a file, creating it, and flushes the bytes to the disk.
     virtual SystemError Append(const std::string& path, std::string_view bytes) = 0;
+    // Creates a file that must not be there yet with the bytes, flushed to the disk, that only
+    // SYSTEM and Administrators may open (a journal).
+    virtual SystemError CreateProtected(const std::string& path, std::string_view bytes) = 0;
     // Takes the machine-wide lock of the saves into `folder`, waiting at most `timeoutMs`
-    // for another holder. A holder that died leaves it free.
+    // for another holder. A holder that died leaves it free; only SYSTEM and Administrators may
+    // open the lock.
     virtual LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "access_rights.h"
 #include "clock.h"
 #include "credential_bundle.h"
 #include "credential_reader.h"
@@ -37,6 +38,7 @@ struct Platform {
     AutomaticService& service;
     CredentialReader& credentials;
     Calendar& calendar;
+    AccessRights& rights;
     // This process's mark on the side files its sets write beside their targets (its
     // process id), so that another process's leftovers are never taken for its own.
     std::string processTag;
@@ -44,8 +46,8 @@ struct Platform {
     // The same machine, telling its boxes to `boxes`.
     Platform WithBoxes(MessageBoxes& boxes) const
     {
-        return {files, bundle, registry, launcher, gui, pause, boxes, log, firewall, service, credentials, calendar,
-                processTag};
+        return {files,   bundle,      registry, launcher, gui,    pause,     boxes,
+                log,     firewall,    service,  credentials, calendar, rights, processTag};
     }
 };
 

@@ -99,6 +99,12 @@ public:
     // Deletes a value; one that is not there is no failure. A key that cannot be opened for
     // setting values is the CreateKey step, the deletion itself the SetValue step.
     virtual RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) = 0;
+    // Whether the hive is there to read and write: another account's is loaded only while that
+    // account is logged on (or a process of it runs); the others always are.
+    virtual bool Loaded(const Hive& hive) = 0;
+    // The SID of the account whose hive HKEY_CURRENT_USER is (this process's); empty when it
+    // cannot be read.
+    virtual std::string CurrentUserSid() = 0;
 };
 
 }  // namespace prumo

@@ -74,6 +74,20 @@ inline constexpr char kPathTooLong[] = "The specified path is too long";
 inline constexpr char kPathFormat[] = "The path format is not supported";
 inline constexpr char kPathChars[] = "Invalid characters in path";
 
+// A folder that others than administrators may change: the folder, what it is to the tool (one
+// of kFolder...), then why (kFolderWritableBy or kFolderRightsUnreadable).
+inline constexpr char kFolderNotTrusted[] =
+    "A pasta {} ({}) não é de confiança: {}. O Prumo, como administrador, grava chaves, lê credenciais e inicia "
+    "programas a partir dela: deixe que só Administradores e SYSTEM possam alterá-la e salve de novo. Nada foi "
+    "alterado.";
+inline constexpr char kFolderConfig[] = "a pasta config do OpenVPN";
+inline constexpr char kFolderAutostart[] = "a pasta de início automático do serviço OpenVPNService";
+inline constexpr char kFolderGuiProgram[] = "a pasta do OpenVPN GUI";
+inline constexpr char kFolderBundle[] = "a pasta do pacote de credenciais";
+// The account that may change it; the system's reason.
+inline constexpr char kFolderWritableBy[] = "{} pode alterá-la, e só administradores deveriam poder";
+inline constexpr char kFolderRightsUnreadable[] = "não foi possível ler quem pode alterá-la ({})";
+
 // The open-file dialog of the folder button: one type entry named after the file, with
 // no pattern of its own.
 inline constexpr char kBrowseTitle[] = "Selecione o executável do OpenVPN";
@@ -222,6 +236,7 @@ inline constexpr char kUtcDate[] = "{}/{}/{} {}:{} UTC";
 
 // The unattended run's log, a line a step.
 inline constexpr char kNoteValidated[] = "Dados validados; OpenVPN GUI: {}; instalação: {}";
+inline constexpr char kNoteBundleFolder[] = "Pacote de credenciais: {}";
 inline constexpr char kNoteWritten[] = "Arquivo gravado: {}";
 // The hive, the key, the value's name, the command.
 inline constexpr char kNoteAutostart[] = "Inicialização automática gravada: {}\\{} \"{}\" = {}";
@@ -302,6 +317,8 @@ inline constexpr char kServiceReason[] = "{} ({})";
 inline constexpr char kCannotOpenLog[] = "Não foi possível abrir o arquivo de registro \"{}\": {}";
 inline constexpr char kLogInConfig[] = "O arquivo de registro \"{}\" fica dentro da pasta {}, onde o Prumo grava os "
                                        "arquivos do OpenVPN: escolha outro lugar.";
+inline constexpr char kLogInBundle[] = "O arquivo de registro \"{}\" fica dentro da pasta {} do pacote de credenciais, "
+                                       "que o Prumo lê: escolha outro lugar.";
 inline constexpr char kLogHasLinks[] = "o arquivo tem mais de um nome (vínculos físicos)";
 inline constexpr char kLogThroughLink[] = "o caminho passa por um vínculo simbólico ou uma junção";
 inline constexpr char kUsageNeedsTodos[] =
@@ -333,6 +350,18 @@ inline constexpr char kInterruptedSetNotPutBack[] =
     "changed";
 inline constexpr char kForeignJournal[] =
     "The journal \"{}\" is not one Prumo can read. Nothing was changed; move it away to save again";
+// A journal whose set changed a Run value in another account's hive that is not loaded now
+// (that account is not logged on): the journal, the account's hive.
+inline constexpr char kJournalHiveNotLoaded[] =
+    "The journal \"{}\" puts back a Run value in {}, which is not loaded now (its account is not logged on). "
+    "Nothing was changed; save again while that account is logged on, or move the journal away";
+// A finished set whose journal could not be removed: the journal, the system's reason.
+inline constexpr char kJournalNotRemoved[] =
+    "The journal \"{}\" of a finished save could not be removed ({}). Nothing was changed; remove it to save "
+    "again";
+// Something else than Prumo's lock under the lock's name: its path.
+inline constexpr char kLockIsAFolder[] =
+    "\"{}\" is a folder, not Prumo's lock. Nothing was changed; remove it to save again";
 // A journal that names something not Prumo's own: the journal, then what it names.
 inline constexpr char kDistrustedJournal[] =
     "The journal \"{}\" names \"{}\", which is not a file or Run value Prumo writes. Nothing was changed; move "
@@ -378,6 +407,7 @@ inline constexpr char kCheckFirewall[] = "firewall";
 inline constexpr char kCheckGuiFolder[] = "OpenVPN GUI {}";
 inline constexpr char kCheckTunnel[] = "túnel {}";
 inline constexpr char kCheckInterrupted[] = "gravação";
+inline constexpr char kCheckFolder[] = "pasta {}";
 
 inline constexpr char kCheckNoInstallation[] = "nenhuma instalação do OpenVPN com pasta config encontrada nesta máquina";
 inline constexpr char kCheckNoRole[] = "nenhum perfil gravado pelo Prumo em {}";

@@ -93,6 +93,7 @@ TEST_F(ServiceFixture, TheProfileGoesToTheAutomaticStartFolderAndTheLogOnStartGo
 
     const std::vector<std::string> notes{
         FillIn(texts::kNoteValidated, {kExe, kRoot}),
+        FillIn(texts::kNoteBundleFolder, {machine.bundleFolder}),
         FillIn(texts::kNoteWritten, {kRoot + "\\config\\ca.crt"}),
         FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.crt"}),
         FillIn(texts::kNoteWritten, {kRoot + "\\config\\cliente3.key"}),

@@ -233,7 +233,8 @@ TEST(KilledSave, TheNextSaveSaysWhatItPutRightAndSaves)
     EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
     EXPECT_EQ("Uma gravação anterior foi interrompida no meio; os seus arquivos voltaram ao que eram antes dela: " +
                   InConfig("ca.crt") + ", " + InConfig("cliente4.crt") + ", " + InConfig("cliente4.key") + ", " +
-                  InConfig("cliente4.ovpn") + ", HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN.",
+                  InConfig("cliente4.ovpn") + ", HKEY_USERS\\" + machine.currentUserSid +
+                  "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN.",
               machine.shown[0].text);
 }
 
@@ -399,6 +400,9 @@ TEST_P(DistrustedJournal, StopsTheSaveAndTouchesNothing)
                                 "C:\\VPN\\config\\sub\\ca.crt", "C:\\VPN\\config\\sub\\ca.crt.9-0.bak"})
         machine.files[outside] = std::string("not ours: ") + outside;
     machine.registry["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Backup"] = "\"C:\\Backup\\agent.exe\"";
+    machine.registry["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Victim"] = "\"C:\\Tools\\agent.exe\"";
+    machine.registry["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN-GUI"] =
+        "\"" + kExe + "\" --silent_connection 1";
     // Written as a killed set leaves it: the targets were changing, so the set would go back.
     machine.files[kJournal] = c.journal + kJournalReplacing;
     const Kept before = KeptOn(machine);
@@ -446,7 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Backup"},
         DistrustedCase{"ARunValueOfAnAccountNotNamedBySid",
                        ValueSet(Hive::OfAccount("..\\S-1-5-18"), "OpenVPN", std::nullopt),
-                       "HKEY_USERS\\..\\S-1-5-18\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"}),
+                       "HKEY_USERS\\..\\S-1-5-18\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN"},
+        // A value of another name is never Prumo's, whatever its data says: undoing the set
+        // would delete or overwrite it.
+        DistrustedCase{"ARunValueOfAnotherNameStartingOpenVpnGui",
+                       ValueSet(Hive::LocalMachine, "Victim", "\"" + kExe + "\""),
+                       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Victim"},
+        // The value holds neither side of the journal's entry now: it is someone else's since.
+        DistrustedCase{"ARunValueThatHoldsSomethingElseNow",
+                       ValueSet(Hive::LocalMachine, "OpenVPN-GUI", "\"" + kExe + "\""),
+                       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN-GUI"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The journal is read only as the tool's own small file: not through a link, and not past its
@@ -478,6 +491,73 @@ TEST(Journal, OneThroughALinkOrTooLargeIsNotRead)
     }
 }
 
+// A set changed the Run value of an account by its SID: whoever puts the set right puts the value
+// back in that account's hive, never in its own; with that hive not loaded, the journal waits and
+// nothing is touched.
+TEST(Journal, AValueOfAnAccountGoesBackToThatAccountsHive)
+{
+    const std::string kAna = "S-1-5-21-7-8-9-1001";
+    const std::string anasValue = "HKU\\" + kAna + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\OpenVPN";
+    const std::string command = "\"" + kExe + "\" --connect cliente4.ovpn";
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "the hive loaded" : "the hive not loaded");
+        testing::FakeMachine machine = OlderSetup(true);
+        machine.registry[anasValue] = command;  // the set gave it the command, then was killed
+        if (loaded)
+            machine.loadedHives.insert(kAna);
+        SetChanges changes;
+        changes.push_back(RunValueChange({Hive::OfAccount(kAna), "OpenVPN", std::nullopt, command}));
+        machine.files[kJournal] = JournalHead(changes) + kJournalReplacing;
+        const Kept before = KeptOn(machine);
+        try {
+            const Recovery recovery = RecoverInterruptedSet(machine, machine, kConfig, Scope());
+            ASSERT_TRUE(loaded) << "put back a value in a hive that is not there";
+            EXPECT_EQ(Recovery::Outcome::RolledBack, recovery.outcome);
+            EXPECT_FALSE(machine.registry.count(anasValue)) << "the value the set made goes";
+            EXPECT_FALSE(machine.registry.count(kRunValue)) << "nothing goes to the recovering account's own hive";
+            EXPECT_FALSE(machine.files.count(kJournal));
+        } catch (const SetupError& e) {
+            ASSERT_FALSE(loaded) << e.what();
+            EXPECT_EQ(FillIn(texts::kJournalHiveNotLoaded, {kJournal, "HKEY_USERS\\" + kAna}), e.what());
+            EXPECT_EQ(before, KeptOn(machine));
+        }
+    }
+}
+
+// The journal written by a save names the account's own hive by its SID.
+TEST(Journal, NamesTheAccountsOwnHiveByItsSid)
+{
+    testing::FakeMachine machine = OlderSetup(true);
+    SetupState state = Cliente4();
+    // Killed at its first new file: the journal's list of changes is whole.
+    ASSERT_TRUE(RunKilled(machine, 2, [&](testing::FakeMachine& m) {
+        Platform p = m.platform();
+        Save(state, p);
+    }));
+    const std::string head = machine.files[kJournal];
+    EXPECT_NE(std::string::npos, head.find("value\tHKU\\" + machine.currentUserSid + "\tOpenVPN\t")) << head;
+    EXPECT_EQ(std::string::npos, head.find("\tHKCU\t")) << head;
+}
+
+// A finished set whose journal cannot be removed stops the next save, saying so: the journal is
+// never taken again, nor written after.
+TEST(Journal, AFinishedJournalThatCannotGoStopsTheNextSave)
+{
+    testing::FakeMachine machine = OlderSetup(true);
+    machine.files[kJournal] = JournalHead({}) + kJournalReplacing + kJournalCommitted;
+    machine.fault = testing::Fault{"remove " + kJournal, {5, "Access is denied."}};
+    const Files before = machine.files;
+    SetupState state = Cliente4();
+    Platform platform = machine.platform();
+    try {
+        Save(state, platform);
+        ADD_FAILURE() << "saved past a journal that stays";
+    } catch (const SetupError& e) {
+        EXPECT_EQ(FillIn(texts::kJournalNotRemoved, {kJournal, "Access is denied"}), e.what());
+    }
+    EXPECT_EQ(before, machine.files);
+}
+
 // One save at a time per installation: a second waits, and when the first keeps the folder
 // too long it says so and changes nothing.
 TEST(SaveLock, ASecondSaveWaitsThenStopsWithNothingChanged)
@@ -493,7 +573,8 @@ TEST(SaveLock, ASecondSaveWaitsThenStopsWithNothingChanged)
     ASSERT_EQ(1u, machine.shown.size());
     EXPECT_EQ(MessageKind::Warning, machine.shown[0].kind);
     EXPECT_EQ(FillIn(texts::kSaveBusy, {kConfig}), machine.shown[0].text);
-    EXPECT_EQ(std::vector<std::string>{FillIn(texts::kNoteWaitingForOtherSave, {kConfig})},
+    EXPECT_EQ((std::vector<std::string>{FillIn(texts::kNoteBundleFolder, {machine.bundleFolder}),
+                                        FillIn(texts::kNoteWaitingForOtherSave, {kConfig})}),
               std::vector<std::string>(machine.notes.begin() + 1, machine.notes.end()));
     EXPECT_NE(machine.journal.end(), std::find(machine.journal.begin(), machine.journal.end(),
                                                "lock " + kConfig + " (" + std::to_string(kLockWaitMs) + " ms)"));

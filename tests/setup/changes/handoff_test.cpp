@@ -117,8 +117,9 @@ TEST_P(CompetingRunValuesTest, FindsOpenVpnGuiStartedWithNothingOrOneOfOurProfil
 {
     const CompetingCase& c = GetParam();
     const std::vector<std::pair<std::string, std::string>> values{{"OpenVPN", "\"" + kExe + "\" --connect server.ovpn"},
-                                                                  {"Value", c.command}};
-    const std::vector<std::string> expected = c.competing ? std::vector<std::string>{"Value"} : std::vector<std::string>{};
+                                                                  {"OpenVPN-GUI", c.command}};
+    const std::vector<std::string> expected =
+        c.competing ? std::vector<std::string>{"OpenVPN-GUI"} : std::vector<std::string>{};
     EXPECT_EQ(expected, CompetingRunValues(values, "OpenVPN", kExe));
 }
 
@@ -140,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
         CompetingCase{"AnotherProgram", "\"C:\\Windows\\notepad.exe\"", false},
         CompetingCase{"Empty", "", false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Only the installer's value is aligned with ours: a value of another name is someone else's,
+// whatever it starts.
+TEST(CompetingRunValues, NamesOnlyTheInstallersValue)
+{
+    const std::vector<std::pair<std::string, std::string>> values{{"OpenVPN GUI", "\"" + kExe + "\""},
+                                                                  {"Backup", "\"" + kExe + "\" --connect cliente7.ovpn"},
+                                                                  {"openvpn-gui", "\"" + kExe + "\""}};
+    EXPECT_EQ(std::vector<std::string>{"openvpn-gui"}, CompetingRunValues(values, "OpenVPN", kExe));
+}
 
 TEST(CompetingRunValues, NeverNamesOurOwnValue)
 {

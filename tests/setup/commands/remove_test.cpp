@@ -457,9 +457,12 @@ TEST(Remove, TheOpenvpnSwitchNamesTheInstallation)
     EXPECT_EQ("Nada a remover: a pasta D:\\VPN\\config não existe.", machine.notes.end()[-2]);
     EXPECT_TRUE(machine.files.count(kConfig + "\\cliente3.ovpn"));
 
-    options.openvpn = "D:\\VPN\\bin\\openvpn.exe";
-    EXPECT_EQ(kExitInvalid, Remove(machine, options));
-    EXPECT_EQ(texts::kWrongExecutable, machine.shown.back().text);
+    // The name as a save takes it: OpenVPN GUI's, exactly.
+    for (const char* other : {"D:\\VPN\\bin\\openvpn.exe", "C:\\Program Files\\OpenVPN\\bin\\OpenVPN-GUI.exe"}) {
+        options.openvpn = other;
+        EXPECT_EQ(kExitInvalid, Remove(machine, options)) << other;
+        EXPECT_EQ(texts::kWrongExecutable, machine.shown.back().text);
+    }
 
     options.openvpn = kExe;
     machine.files.erase(kExe);  // OpenVPN uninstalled first: its config folder is still there

@@ -123,8 +123,13 @@ TEST_P(SaveSequenceTest, ChecksEverythingThenWritesInTheUsualOrderThenReplacesTh
     const bool server = c.clientId.empty();
     const std::string profileName = server ? "server.ovpn" : c.clientId + ".ovpn";
     const std::string profile = InConfig(profileName);
-    std::vector<std::vector<std::string>> expected{{"lock " + kConfig + " (0 ms)"}, Checked(1, "ca.crt"),
-                                                   {"check " + profile}};
+    // First who may change the folders the save writes to, starts OpenVPN GUI from and reads
+    // the bundle from; then, locked, each file's checks in the order the files are written.
+    std::vector<std::vector<std::string>> expected{
+        {"rights " + kConfig, "rights " + std::string(FolderPart(kExe)), "rights C:\\Prumo\\credenciais",
+         "lock " + kConfig + " (0 ms)"},
+        Checked(1, "ca.crt"),
+        {"check " + profile}};
     for (const auto& [item, name] : c.items)
         expected.push_back(Checked(item, name));
     expected.push_back({"registry writable", "append " + kJournalPath});

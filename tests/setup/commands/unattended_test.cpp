@@ -116,6 +116,7 @@ TEST(Unattended, LogsEachStepAndWritesTheAccountsRunValue)
     EXPECT_EQ(Protection::PrivateKey, machine.protection[kRoot + "\\config\\cliente3.key"]);
     const std::vector<std::string> expected{
         "Dados validados; OpenVPN GUI: " + kExe + "; instalação: " + kRoot,
+        "Pacote de credenciais: " + machine.bundleFolder,
         "Arquivo gravado: " + kRoot + "\\config\\ca.crt",
         "Arquivo gravado: " + kRoot + "\\config\\cliente3.crt",
         "Arquivo gravado: " + kRoot + "\\config\\cliente3.key",

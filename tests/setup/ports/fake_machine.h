@@ -43,7 +43,8 @@ class FakeMachine : public FileSystem,
                     public MessageBoxes,
                     public Log,
                     public Firewall,
-                    public AutomaticService {
+                    public AutomaticService,
+                    public AccessRights {
 public:
     // What exists: every file, the tool's own side files and journal included.
     std::map<std::string, std::string> files;
@@ -60,6 +61,19 @@ public:
     // read nor written.
     std::optional<Account> otherDesktopAccount;
     bool otherHiveLoaded = true;
+    // The account the tool runs as: its hive is HKEY_CURRENT_USER, also reached as HKEY_USERS\<SID>.
+    std::string currentUserSid = "S-1-5-21-100-200-300-500";
+    // Other accounts' hives loaded under HKEY_USERS (beside the desktop's account's).
+    std::set<std::string> loadedHives;
+    // Short (8.3) spellings of folders and files, each mapped to its long path.
+    std::map<std::string, std::string> shortNames;
+    std::set<char> networkDrives;  // drive letters that name a share, not a disk of the machine
+    // Every path the tool would open, or ask the system about: a share among them is a logon to
+    // its host.
+    std::vector<std::string> opened;
+    // Who may change each folder, by its path; one not listed is the administrators' alone.
+    std::map<std::string, Security> security;
+    std::string bundleFolder = "C:\\Prumo\\credenciais";
     bool hardLinks = true;         // false: a volume without them (FAT, some shares)
     std::string processTag = "268";
     std::set<std::string> lockedElsewhere;  // folders another save holds the lock of
@@ -106,7 +120,18 @@ public:
 
     Platform platform()
     {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this, processTag};
+        return Platform{*this, *this, *this, *this, *this, *this, *this,
+                        *this, *this, *this, *this, *this, *this, processTag};
+    }
+
+    // A folder only SYSTEM and the administrators may change, users reading it.
+    static Security AdministratorsOnly()
+    {
+        return {{"S-1-5-32-544", "BUILTIN\\Administrators"},
+                false,
+                {{{"S-1-5-18", "NT AUTHORITY\\SYSTEM"}, true, false, 0x1F01FF},
+                 {{"S-1-5-32-544", "BUILTIN\\Administrators"}, true, false, 0x1F01FF},
+                 {{"S-1-5-32-545", "BUILTIN\\Users"}, true, false, 0x1200A9}}};
     }
 
     // What the system's cryptography reads in an item's bytes. Bytes not listed here read as
@@ -140,10 +165,42 @@ public:
     // Other spellings of a path ("..", "." steps) reach the same file, as on Windows.
     bool FileExists(const std::string& path) override
     {
+        opened.push_back(path);
         std::string full;
-        return files.count(path) != 0 || (!FullFolderPath(path, full) && files.count(full) != 0);
+        return files.count(path) != 0 || (!FullFolderPath(path, full) && files.count(LongSpelling(full)) != 0);
     }
-    bool Exists(const std::string& path) override { return files.count(path) != 0 || folders.count(path) != 0; }
+    bool Exists(const std::string& path) override
+    {
+        opened.push_back(path);
+        return files.count(path) != 0 || folders.count(path) != 0;
+    }
+
+    // The path with the longest short spelling that begins it replaced by its long one.
+    std::string LongSpelling(const std::string& full) const
+    {
+        std::string best;
+        for (const auto& [shortName, longName] : shortNames) {
+            if ((full == shortName || full.starts_with(shortName + "\\")) && shortName.size() > best.size())
+                best = shortName;
+        }
+        return best.empty() ? full : shortNames.at(best) + full.substr(best.size());
+    }
+
+    SystemError LongPath(const std::string& path, std::string& full) override
+    {
+        opened.push_back(path);
+        if (SystemError error = FullFolderPath(path, full))
+            return error;
+        full = LongSpelling(full);
+        if (!files.count(full) && !folders.count(full))
+            return {2, "The system cannot find the file specified."};
+        return {};
+    }
+
+    bool OnFixedDisk(const std::string& path) override
+    {
+        return path.size() >= 3 && path[1] == ':' && path[2] == '\\' && !networkDrives.count(path[0]);
+    }
 
     SystemError CheckReplaceable(const std::string& path) override
     {
@@ -256,6 +313,7 @@ public:
 
     SystemError Read(const std::string& path, std::string& bytes) override
     {
+        opened.push_back(path);
         if (SystemError error = Happen("read " + path))
             return error;
         if (!files.count(path))
@@ -271,6 +329,7 @@ public:
 
     SystemError ReadOwn(const std::string& path, std::size_t limit, std::string& bytes) override
     {
+        opened.push_back(path);
         if (SystemError error = Happen("read " + path))
             return error;
         if (links.count(path))
@@ -285,6 +344,10 @@ public:
 
     std::string Identity(const std::string& path) override
     {
+        opened.push_back(path);
+        std::string longForm;
+        if (!shortNames.empty() && !LongPath(path, longForm))
+            return "id:" + AsciiLower(longForm);
         const auto alias = aliases.find(path);
         const std::string named = alias == aliases.end() ? path : alias->second;
         return files.count(named) || folders.count(named) ? "id:" + AsciiLower(named) : std::string();
@@ -324,6 +387,14 @@ public:
         return {};
     }
 
+    // A journal is created new; a kill while it is written leaves it cut short.
+    SystemError CreateProtected(const std::string& path, std::string_view bytes) override
+    {
+        if (files.count(path))
+            return {80, "The file exists."};
+        return Append(path, bytes);
+    }
+
     LockResult Lock(const std::string& folder, unsigned timeoutMs, std::unique_ptr<FolderLock>& held) override
     {
         if (SystemError error = Happen("lock " + folder + " (" + std::to_string(timeoutMs) + " ms)"))
@@ -346,6 +417,19 @@ public:
         }
         return seen;
     }
+
+    std::string Folder() override { return bundleFolder; }
+
+    SystemError Read(const std::string& path, Security& read) override
+    {
+        opened.push_back(path);
+        if (SystemError error = Happen("rights " + path))
+            return error;
+        const auto found = security.find(path);
+        read = found == security.end() ? AdministratorsOnly() : found->second;
+        return {};
+    }
+    std::string ThisAccountSid() override { return currentUserSid; }
 
     BundleItem Read(int item, std::size_t limit) override
     {
@@ -384,10 +468,14 @@ public:
 
     UtcSeconds NowUtc() override { return utcNow; }
 
-    std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& hive, const std::string& key) override
+    bool Loaded(const Hive& hive) override { return IsLoaded(hive); }
+    std::string CurrentUserSid() override { return currentUserSid; }
+
+    std::vector<std::pair<std::string, std::string>> ReadStrings(const Hive& named, const std::string& key) override
     {
+        const Hive hive = Normal(named);
         std::vector<std::pair<std::string, std::string>> values;
-        if (!Loaded(hive))
+        if (!IsLoaded(hive))
             return values;
         const std::string prefix = HiveName(hive) + "\\" + key + "\\";
         for (const auto& [path, data] : registry) {
@@ -397,22 +485,24 @@ public:
         return values;
     }
 
-    RegistryFailure CheckWritable(const Hive& hive, const std::string&) override
+    RegistryFailure CheckWritable(const Hive& named, const std::string&) override
     {
+        const Hive hive = Normal(named);
         if (SystemError error = Happen("registry writable"))
             return {RegistryFailure::Step::CreateKey, error};
-        if (!Loaded(hive))
+        if (!IsLoaded(hive))
             return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         return {};
     }
 
-    RegistryFailure SetString(const Hive& hive, const std::string& key, const std::string& name,
+    RegistryFailure SetString(const Hive& named, const std::string& key, const std::string& name,
                               const std::string& data) override
     {
+        const Hive hive = Normal(named);
         if (killed)
             return {RegistryFailure::Step::SetValue, {1, "The process was killed."}};
         journal.push_back("registry " + data);
-        if (!Loaded(hive))
+        if (!IsLoaded(hive))
             return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         for (const auto& [point, step] : {std::pair{"registry key", RegistryFailure::Step::CreateKey},
                                           std::pair{"registry value", RegistryFailure::Step::SetValue}}) {
@@ -424,12 +514,13 @@ public:
         return {};
     }
 
-    RegistryFailure DeleteValue(const Hive& hive, const std::string& key, const std::string& name) override
+    RegistryFailure DeleteValue(const Hive& named, const std::string& key, const std::string& name) override
     {
+        const Hive hive = Normal(named);
         if (killed)
             return {RegistryFailure::Step::SetValue, {1, "The process was killed."}};
         journal.push_back("registry delete " + HiveName(hive) + "\\" + name);
-        if (!Loaded(hive))
+        if (!IsLoaded(hive))
             return {RegistryFailure::Step::CreateKey, kHiveNotLoaded};
         if (fault && fault->operation == "registry delete" && --fault->occurrence == 0)
             return {RegistryFailure::Step::SetValue, fault->error};
@@ -557,10 +648,17 @@ private:
     // What the registry answers for HKEY_USERS\<SID> when that hive is not loaded.
     static inline const SystemError kHiveNotLoaded{2, "The system cannot find the file specified."};
 
-    // Only the desktop's account has a hive under HKEY_USERS here, when it is loaded.
-    bool Loaded(const Hive& hive) const
+    // The tool's own account's hive, under HKEY_USERS too, is HKEY_CURRENT_USER.
+    Hive Normal(const Hive& hive) const
     {
-        return hive.root != Hive::Root::Users ||
+        return hive.root == Hive::Root::Users && hive.account == currentUserSid ? Hive::CurrentUser : hive;
+    }
+
+    // Under HKEY_USERS: the desktop's account's hive when it is loaded, and those listed.
+    bool IsLoaded(const Hive& named) const
+    {
+        const Hive hive = Normal(named);
+        return hive.root != Hive::Root::Users || loadedHives.count(hive.account) ||
                (otherHiveLoaded && otherDesktopAccount && otherDesktopAccount->sid == hive.account);
     }
 
