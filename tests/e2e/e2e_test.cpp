@@ -1755,6 +1755,35 @@ TEST_F(Unattended, AFinishedJournalThatCannotBeRemovedStopsTheSave)
     EXPECT_FALSE(RunValue());
 }
 
+// A folder under the lock's name is no save in progress: the save stops at once saying what it
+// is, rather than waiting its 30 s and calling the installation busy at every save.
+TEST_F(Unattended, AFolderNamedLikeTheLockStopsTheSaveAtOnce)
+{
+    ASSERT_TRUE(CreateDirectoryW((kConfig + L"\\Prumo.lock").c_str(), nullptr));
+    const auto bundle = Bundle::Complete();
+    const ULONGLONG start = GetTickCount64();
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.1" + LogSwitch(), bundle->path());
+    EXPECT_LT(GetTickCount64() - start, 20000u) << "waited for a lock nobody holds";
+    EXPECT_EQ(3u, run.exitCode) << run.output;
+    const std::string text =
+        FillIn(texts::kLockIsAFolder, {prumo::win32::Narrow(kConfig + L"\\Prumo.lock")});
+    EXPECT_NE(std::string::npos, Log().find(text.substr(0, text.find(" Nothing")))) << Log();
+    EXPECT_EQ(std::set<std::wstring>{L"Prumo.lock"}, ConfigNames());
+    RemoveDirectoryW((kConfig + L"\\Prumo.lock").c_str());
+}
+
+// A log among the bundle's items would spoil them: refused as a usage error, nothing written.
+TEST_F(Unattended, ALogInTheBundleFolderIsRefused)
+{
+    const auto bundle = Bundle::Complete();
+    const std::wstring item = bundle->path() + L"\\1.pem";
+    const std::string before = ReadWhole(item);
+    const Run run = Prumo(L"/papel Cliente3 /servidor 10.8.0.1 /log \"" + item + L"\"", bundle->path());
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_EQ(before, ReadWhole(item));
+    EXPECT_TRUE(ConfigNames().empty());
+}
+
 // An openvpn-gui.exe that is no program: the desktop's shell takes it and starts nothing, so
 // the save waits to see OpenVPN GUI running, then says it did not (exit 4), never done.
 TEST_F(Unattended, AnOpenVpnGuiThatIsNoProgramIsReportedNotConfirmed)
