@@ -25,15 +25,7 @@ const std::string kExe = kRoot + "\\bin\\openvpn-gui.exe";
 const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 constexpr std::size_t kCliente3 = 3;
 
-M Machine()
-{
-    M machine;
-    machine.files[kExe] = "MZ";
-    machine.folders.insert(kConfig);
-    for (int item = 1; item <= 24; ++item)
-        machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\n";
-    return machine;
-}
+M Machine() { return M::WithInstallation(kRoot); }
 
 UnattendedOptions Cliente3()
 {

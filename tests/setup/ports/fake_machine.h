@@ -124,6 +124,18 @@ public:
                         *this, *this, *this, *this, *this, *this, processTag};
     }
 
+    // An installation at `root`: OpenVPN GUI in its bin folder, its config folder, and a bundle
+    // with all 24 items, each a PEM block the fake's cryptography reads as fit for every use.
+    static FakeMachine WithInstallation(const std::string& root)
+    {
+        FakeMachine machine;
+        machine.files[root + "\\bin\\openvpn-gui.exe"] = "MZ";
+        machine.folders.insert(root + "\\config");
+        for (int item = 1; item <= 24; ++item)
+            machine.items[item] = "-----BEGIN ITEM " + std::to_string(item) + "-----\n";
+        return machine;
+    }
+
     // A folder only SYSTEM and the administrators may change, users reading it.
     static Security AdministratorsOnly()
     {
