@@ -154,7 +154,7 @@ check "nothing else in the firewall" test ! -s "$rules"
 case_name="bad bundle"
 code=$(msiexec bad.log /i 'C:\msi\Prumo-1.0.0.msi' "$save_properties" 'CREDENCIAIS=C:\msi\bad-bundle')
 check "msiexec ends with 1603, not $code" test "$code" = 1603
-check "Prumo's reason is in the installer's log" logged_line bad.log '^Prumo\.exe: [0-9-]+ [0-9:]+ Prumo: Resource 3 not found\.$'
+check "Prumo's reason is in the installer's log" logged_line bad.log '^Prumo\.exe: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2} Prumo: Resource 3 not found\.$'
 check "and what it meant for the installation" logged bad.log "O Prumo não configurou este computador; a instalação foi desfeita."
 check "the command Prumo ran is in the log" logged bad.log "/papel Servidor /porta 1194 /credenciais C:\\msi\\bad-bundle /todos /log C:\\msi\\prumo.log"
 check "no Prumo folder" test ! -e "$installed"
